@@ -1,0 +1,43 @@
+// vellumark-cli: the headless front end over the core. Each subcommand lives in its own file.
+#pragma once
+
+#include "config.h"
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace vellumark::cli {
+
+enum ExitCode { EXIT_ALL_OK = 0, EXIT_SOME_FAILED = 1, EXIT_BAD_USAGE = 2 };
+
+struct Command {
+    const char* name;
+    const char* synopsis;  // the line of the help text
+    int (*run)(const QStringList& args);  // args after the subcommand's name
+};
+
+// Prints to standard error, one line each.
+void print_err(const QString& line);
+// Prints to standard output and flushes, so a reader of a pipe sees each line at once.
+void print_out(const QString& line);
+
+int usage_error(const QString& message);
+
+struct ParsedArgs {
+    QMap<QString, QString> options;  // "--out" -> "DIR"
+    QStringList positional;
+};
+
+// Splits "--name VALUE" and "--name=VALUE" for the given value options from the positional
+// arguments ("--" ends the options). Unknown options and a missing value are usage errors:
+// the message is printed and nothing is returned.
+std::optional<ParsedArgs> parse_args(const QStringList& args, const QStringList& value_options);
+
+// The settings of --config FILE, or of the user's config.json.
+Settings load_settings(const ParsedArgs& parsed);
+QString settings_path(const ParsedArgs& parsed);
+
+}  // namespace vellumark::cli

@@ -1,0 +1,41 @@
+#include "cli/cli.h"
+
+namespace vellumark::cli {
+
+std::optional<ParsedArgs> parse_args(const QStringList& args, const QStringList& value_options) {
+    ParsedArgs parsed;
+    const QStringList known = value_options + QStringList{QStringLiteral("--config")};
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        if (arg == QLatin1String("--")) {
+            parsed.positional += args.mid(i + 1);
+            break;
+        }
+        if (!arg.startsWith(QLatin1String("--")) || arg == QLatin1String("-")) {
+            parsed.positional << arg;
+            continue;
+        }
+        const QString name = arg.section('=', 0, 0);
+        if (!known.contains(name)) {
+            usage_error(QStringLiteral("unknown option '%1'").arg(name));
+            return std::nullopt;
+        }
+        if (arg.contains('=')) {
+            parsed.options[name] = arg.section('=', 1);
+        } else if (i + 1 < args.size()) {
+            parsed.options[name] = args[++i];
+        } else {
+            usage_error(QStringLiteral("option '%1' needs a value").arg(name));
+            return std::nullopt;
+        }
+    }
+    return parsed;
+}
+
+QString settings_path(const ParsedArgs& parsed) {
+    return parsed.options.value(QStringLiteral("--config"), config::config_path());
+}
+
+Settings load_settings(const ParsedArgs& parsed) { return config::load(settings_path(parsed)); }
+
+}  // namespace vellumark::cli

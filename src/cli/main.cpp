@@ -1,0 +1,63 @@
+#include "cli/cli.h"
+#include "net/session.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <vector>
+
+namespace vellumark::cli {
+
+namespace {
+
+const std::vector<Command>& commands() {
+    static const std::vector<Command> table = {};
+    return table;
+}
+
+void print_help() {
+    print_err(QStringLiteral("usage: vellumark-cli COMMAND [OPTIONS] ..."));
+    for (const Command& c : commands())
+        print_err(QStringLiteral("  vellumark-cli %1").arg(QString::fromUtf8(c.synopsis)));
+    print_err(QStringLiteral("common: --config FILE (another settings file), --help"));
+}
+
+}  // namespace
+
+void print_err(const QString& line) {
+    std::fputs((line + '\n').toUtf8().constData(), stderr);
+    std::fflush(stderr);
+}
+
+void print_out(const QString& line) {
+    std::fputs((line + '\n').toUtf8().constData(), stdout);
+    std::fflush(stdout);
+}
+
+int usage_error(const QString& message) {
+    print_err(QStringLiteral("vellumark-cli: ") + message);
+    print_err(QStringLiteral("Try 'vellumark-cli --help'."));
+    return EXIT_BAD_USAGE;
+}
+
+}  // namespace vellumark::cli
+
+int main(int argc, char** argv) {
+    using namespace vellumark::cli;
+    vellumark::init_http();
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Vellumark"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Vellumark"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.0"));
+
+    QStringList args = QCoreApplication::arguments().mid(1);
+    if (args.isEmpty() || args.first() == "--help" || args.first() == "-h") {
+        print_help();
+        return args.isEmpty() ? EXIT_BAD_USAGE : EXIT_ALL_OK;
+    }
+    const QString name = args.takeFirst();
+    for (const Command& c : commands())
+        if (name == QLatin1String(c.name))
+            return c.run(args);
+    return usage_error(QStringLiteral("unknown command '%1'").arg(name));
+}

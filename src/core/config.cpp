@@ -1,0 +1,140 @@
+#include "config.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
+
+namespace vellumark {
+namespace config {
+
+namespace {
+
+constexpr int DEFAULT_THREADS = 3;
+constexpr int MAX_THREADS = 10;
+
+QString default_out_dir() {
+    return QDir(QDir::homePath()).filePath(QStringLiteral("Downloads/papers"));
+}
+
+QString env_or(const char* name, const QString& fallback) {
+    const QString value = qEnvironmentVariable(name);
+    return value.isEmpty() ? fallback : value;
+}
+
+QString config_folder() {
+#if defined(Q_OS_WIN)
+    const QString base = env_or("APPDATA", QDir::homePath());
+#elif defined(Q_OS_MACOS)
+    const QString base = QDir(QDir::homePath()).filePath(QStringLiteral("Library/Application Support"));
+#else
+    const QString base = env_or("XDG_CONFIG_HOME", QDir(QDir::homePath()).filePath(".config"));
+#endif
+    return QDir(base).filePath(QString::fromLatin1(APP_NAME));
+}
+
+Settings make_defaults() {
+    Settings d = Json::object();
+    d["lang"] = "zh";
+    d["email"] = PLACEHOLDER_EMAIL;
+    d["out_dir"] = to_std(default_out_dir());
+    d["threads"] = DEFAULT_THREADS;
+    d["proxy"] = "";
+    d["core_key"] = "";
+    d["window_geometry"] = nullptr;
+    d["splitter_h_sizes"] = nullptr;
+    d["splitter_v_sizes"] = nullptr;
+    d["enabled_plugins"] = Json::array({"scihub"});
+    d["plugin_configs"] = Json::object();
+    return d;
+}
+
+}  // namespace
+
+const Settings& DEFAULTS() {
+    static const Settings defaults = make_defaults();
+    return defaults;
+}
+
+QString config_path() { return QDir(config_folder()).filePath(QStringLiteral("config.json")); }
+
+Settings load() { return load(config_path()); }
+
+Settings load(const QString& path) {
+    Settings settings = DEFAULTS();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return settings;
+    const Json stored = Json::parse(file.readAll().toStdString(), nullptr, false);
+    if (!stored.is_object())  // also a parse failure (discarded value)
+        return settings;
+    for (const auto& [key, value] : stored.items())
+        settings[key] = value;
+    return settings;
+}
+
+void save(const Settings& settings) { save(settings, config_path()); }
+
+void save(const Settings& settings, const QString& path) {
+    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        return;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    file.write(QByteArray::fromStdString(json_dump(settings, 2)));
+    file.commit();
+}
+
+}  // namespace config
+
+QString SettingsView::_text(const char* key, const QString& fallback) const {
+    return json_text(_settings, key, fallback);
+}
+
+QString SettingsView::lang() const { return _text("lang", QStringLiteral("zh")); }
+QString SettingsView::theme() const { return _text("theme", QStringLiteral("dark")); }
+QString SettingsView::email() const {
+    return _text("email", QString::fromLatin1(config::PLACEHOLDER_EMAIL));
+}
+QString SettingsView::out_dir() const { return _text("out_dir", config::default_out_dir()); }
+QString SettingsView::proxy() const { return _text("proxy", {}); }
+QString SettingsView::core_key() const { return _text("core_key", {}); }
+QString SettingsView::cookies() const { return _text("cookies", {}); }
+
+int SettingsView::threads() const {
+    auto it = _settings.find("threads");
+    if (it == _settings.end() || !it->is_number_integer())
+        return config::DEFAULT_THREADS;
+    return static_cast<int>(std::clamp<long long>(it->get<long long>(), 1, config::MAX_THREADS));
+}
+
+bool SettingsView::detail_panel_visible() const {
+    auto it = _settings.find("detail_panel_visible");
+    return it == _settings.end() || !it->is_boolean() || it->get<bool>();
+}
+
+QStringList SettingsView::enabled_plugins() const {
+    auto it = _settings.find("enabled_plugins");
+    if (it == _settings.end() || !it->is_array())
+        return {QStringLiteral("scihub")};
+    QStringList ids;
+    for (const auto& id : *it)
+        if (id.is_string())
+            ids << to_qstring(id.get<std::string>());
+    return ids;
+}
+
+namespace {
+Json object_member(const Settings& settings, const char* key) {
+    auto it = settings.find(key);
+    return it != settings.end() && it->is_object() ? *it : Json::object();
+}
+}  // namespace
+
+Json SettingsView::plugin_configs() const { return object_member(_settings, "plugin_configs"); }
+Json SettingsView::endpoints() const { return object_member(_settings, "endpoints"); }
+
+}  // namespace vellumark

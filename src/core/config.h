@@ -1,0 +1,63 @@
+// The settings store: one JSON file, config.json, in the per-user configuration folder.
+#pragma once
+
+#include <vellumark/json.h>
+
+#include <QString>
+#include <QStringList>
+
+namespace vellumark {
+
+// The one in-memory map of user settings; a JSON object whose member order is the file's.
+using Settings = Json;
+
+namespace config {
+
+inline constexpr const char* APP_NAME = "Vellumark";
+
+// Accepted in form by the services that ask for a contact address (it has an "@", is not at
+// example.com and is no "your.email@" template), so requests succeed until the user sets theirs.
+inline constexpr const char* PLACEHOLDER_EMAIL = "vellumark.user@vellumark.app";
+
+const Settings& DEFAULTS();
+
+QString config_path();
+
+// Missing, unreadable or malformed files, and files whose top level is not an object, give the
+// defaults without a message; members of a valid file replace defaults one by one.
+Settings load();
+Settings load(const QString& path);
+
+// Replaces the file atomically and makes it readable by its owner only (it holds keys and
+// cookies). Failures are silent: the map in memory stays in force.
+void save(const Settings& settings);
+void save(const Settings& settings, const QString& path);
+
+}  // namespace config
+
+// Typed reads of the settings map. A value of the wrong type (a hand-edited file) reads as the
+// key's default here, so no caller has to check types itself.
+class SettingsView {
+public:
+    explicit SettingsView(const Settings& settings) : _settings(settings) {}
+
+    QString lang() const;
+    QString theme() const;
+    QString email() const;
+    QString out_dir() const;
+    int threads() const;  // 1 to 10
+    QString proxy() const;
+    QString core_key() const;
+    QString cookies() const;
+    bool detail_panel_visible() const;
+    QStringList enabled_plugins() const;
+    Json plugin_configs() const;  // always an object
+    Json endpoints() const;       // always an object
+
+private:
+    QString _text(const char* key, const QString& fallback) const;
+
+    const Settings& _settings;
+};
+
+}  // namespace vellumark

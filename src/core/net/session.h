@@ -1,0 +1,51 @@
+// An HTTP session over one libcurl easy handle: default headers, cookies, proxy, safe limits.
+#pragma once
+
+#include <vellumark/http_session.h>
+
+#include <QString>
+
+#include <memory>
+
+namespace vellumark {
+
+struct SessionOptions {
+    HeaderList headers{};  // sent with every request; a request's own header of the same name wins
+    QString proxy{};       // one proxy for http and https; empty means a direct connection
+    QString cookies{};     // "a=1; b=2": sent to every host, beside the cookies servers set
+    qint64 max_body_bytes = qint64(512) * 1024 * 1024;
+    long max_redirects = 20;
+};
+
+// Not thread-safe: a session belongs to one download, on one thread.
+class Session final : public HttpSession {
+public:
+    explicit Session(SessionOptions options = {});
+    ~Session() override;
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    HttpResponse get(const QString& url, const RequestOptions& options = {}) override;
+
+private:
+    struct Handle;
+    SessionOptions _options;
+    QString _cookie_header;
+    std::unique_ptr<Handle> _handle;
+};
+
+// The cookie text of the settings as "name=value; ..." with the pieces cleaned: split at ";",
+// trimmed, pieces without "=" skipped, name and value trimmed.
+QString parse_cookie_text(const QString& text);
+
+// The address with characters that may not appear in a URL percent-encoded (spaces, controls,
+// non-ASCII, stray "%"); everything already legal is left as it is.
+QByteArray requote_url(const QString& url);
+
+// "k=v&k2=v2", each part form-encoded (space as "+", everything but A-Z a-z 0-9 -._~ escaped).
+QByteArray encode_query(const QueryList& query);
+
+// Call once in main, before any thread makes a session.
+void init_http();
+
+}  // namespace vellumark

@@ -1,0 +1,144 @@
+#include "config.h"
+#include "support/temp_settings.h"
+#include "support/test_utils.h"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+using namespace vellumark;
+
+namespace {
+
+class ConfigStore : public ::testing::Test {
+protected:
+    test::TempWorkspace ws;
+
+    void write_file(const QByteArray& content) {
+        QFile f(ws.config());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+    QByteArray read_file() {
+        QFile f(ws.config());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    std::vector<std::string> keys(const Settings& s) {
+        std::vector<std::string> k;
+        for (const auto& [key, value] : s.items())
+            k.push_back(key);
+        return k;
+    }
+};
+
+}  // namespace
+
+TEST_F(ConfigStore, DefaultsHoldEveryKeyInOrder) {
+    const std::vector<std::string> expected = {
+        "lang", "email", "out_dir", "threads", "proxy", "core_key", "window_geometry",
+        "splitter_h_sizes", "splitter_v_sizes", "enabled_plugins", "plugin_configs"};
+    EXPECT_EQ(keys(config::DEFAULTS()), expected);
+    EXPECT_EQ(config::DEFAULTS()["threads"], 3);
+    EXPECT_EQ(config::DEFAULTS()["enabled_plugins"], Json::array({"scihub"}));
+    EXPECT_TRUE(config::DEFAULTS()["window_geometry"].is_null());
+}
+
+TEST_F(ConfigStore, PlaceholderEmailIsOneServicesAccept) {
+    const QString email = SettingsView(config::DEFAULTS()).email();
+    EXPECT_TRUE(email.contains('@'));
+    EXPECT_FALSE(email.endsWith(QLatin1String("example.com")));
+    EXPECT_FALSE(email.startsWith(QLatin1String("your.email@")));
+    EXPECT_FALSE(email.contains(QLatin1String("YOUR_EMAIL")));
+}
+
+TEST_F(ConfigStore, NonObjectOrBrokenFilesGiveDefaults) {
+    for (const QByteArray content : {QByteArray("[1, 2]"), QByteArray("42"), QByteArray("{broken"),
+                                     QByteArray("\xff\xfe{}"), QByteArray("")}) {
+        write_file(content);
+        EXPECT_EQ(config::load(ws.config()), config::DEFAULTS()) << content.toStdString();
+    }
+}
+
+TEST_F(ConfigStore, MissingFileGivesDefaults) {
+    EXPECT_EQ(config::load(ws.path("absent.json")), config::DEFAULTS());
+}
+
+TEST_F(ConfigStore, MembersReplaceDefaultsShallowly) {
+    write_file(R"({"threads": 5})");
+    Settings expected = config::DEFAULTS();
+    expected["threads"] = 5;
+    EXPECT_EQ(config::load(ws.config()), expected);
+
+    write_file(R"({"enabled_plugins": [], "plugin_configs": {"a": {"x": 1}}})");
+    const Settings s = config::load(ws.config());
+    EXPECT_EQ(s["enabled_plugins"], Json::array());
+    EXPECT_EQ(s["plugin_configs"], Json::parse(R"({"a": {"x": 1}})"));
+}
+
+TEST_F(ConfigStore, UnknownKeysSurviveAndComeAfterDefaults) {
+    write_file(R"({"zeta": 1, "lang": "en", "alpha": {"k": [1]}})");
+    Settings s = config::load(ws.config());
+    s["theme"] = "light";
+    config::save(s, ws.config());
+    const Settings again = config::load(ws.config());
+    std::vector<std::string> expected = keys(config::DEFAULTS());
+    expected.insert(expected.end(), {"zeta", "alpha", "theme"});
+    EXPECT_EQ(keys(again), expected);
+    EXPECT_EQ(again["alpha"], Json::parse(R"({"k": [1]})"));
+    EXPECT_EQ(again["lang"], "en");
+}
+
+TEST_F(ConfigStore, NonAsciiIsWrittenAsItselfWithTwoSpaceIndent) {
+    write_file(R"({"out_dir": "/home/李/論文", "lang": "日本"})");
+    config::save(config::load(ws.config()), ws.config());
+    const QByteArray text = read_file();
+    EXPECT_TRUE(text.contains("  \"out_dir\": \"/home/李/論文\"")) << text.toStdString();
+    EXPECT_TRUE(text.contains("\"lang\": \"日本\""));
+    EXPECT_FALSE(text.contains("\\u"));
+    EXPECT_TRUE(text.startsWith("{\n  \"lang\""));
+}
+
+TEST_F(ConfigStore, SaveCreatesFoldersAndIsPrivate) {
+    const QString nested = ws.path("a/b/Vellumark/config.json");
+    config::save(config::DEFAULTS(), nested);
+    QFile f(nested);
+    ASSERT_TRUE(f.exists());
+    EXPECT_EQ(f.permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther), 0);
+    EXPECT_EQ(config::load(nested), config::DEFAULTS());
+}
+
+TEST_F(ConfigStore, SaveToUnwritablePlaceIsSilent) {
+    write_file("x");
+    // A path below a regular file can never be created.
+    config::save(config::DEFAULTS(), ws.config() + "/sub/config.json");
+    EXPECT_EQ(read_file(), QByteArray("x"));
+}
+
+TEST_F(ConfigStore, FolderFollowsXdgConfigHome) {
+    qputenv("XDG_CONFIG_HOME", ws.dir.path().toUtf8());
+    EXPECT_EQ(config::config_path(), ws.path("Vellumark/config.json"));
+    qunsetenv("XDG_CONFIG_HOME");
+    EXPECT_TRUE(config::config_path().endsWith(QLatin1String("/.config/Vellumark/config.json")));
+}
+
+TEST(SettingsViewTest, WrongTypesReadAsDefaults) {
+    Settings s = Json::parse(R"({"lang": 7, "threads": "many", "proxy": null, "email": [],
+        "enabled_plugins": "scihub", "plugin_configs": [], "detail_panel_visible": "no"})");
+    const SettingsView v(s);
+    EXPECT_EQ(v.lang(), "zh");
+    EXPECT_EQ(v.threads(), 3);
+    EXPECT_EQ(v.proxy(), "");
+    EXPECT_EQ(v.email(), QString::fromLatin1(config::PLACEHOLDER_EMAIL));
+    EXPECT_EQ(v.enabled_plugins(), QStringList{"scihub"});
+    EXPECT_TRUE(v.plugin_configs().is_object());
+    EXPECT_TRUE(v.detail_panel_visible());
+    EXPECT_EQ(v.theme(), "dark");
+}
+
+TEST(SettingsViewTest, ThreadsAreKeptWithinOneToTen) {
+    for (auto [stored, expected] : std::vector<std::pair<int, int>>{{0, 1}, {-4, 1}, {5, 5}, {99, 10}}) {
+        Settings s = Json::object();
+        s["threads"] = stored;
+        EXPECT_EQ(SettingsView(s).threads(), expected) << stored;
+    }
+}

@@ -1,0 +1,203 @@
+#include "net/endpoints.h"
+#include "net/session.h"
+#include "support/fake_server.h"
+#include "support/test_utils.h"
+
+#include <gtest/gtest.h>
+
+using namespace vellumark;
+using vellumark::test::FakeServer;
+using vellumark::test::Reply;
+
+TEST(CookieText, PiecesAreCleaned) {
+    struct Case {
+        const char* text;
+        const char* header;
+    } cases[] = {
+        {"", ""},
+        {"a=1", "a=1"},
+        {" a = 1 ; b=2;", "a=1; b=2"},
+        {"novalue; c=3", "c=3"},
+        {"k=v=w", "k=v=w"},
+        {" ; ;", ""},
+        {"empty=", "empty="},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(parse_cookie_text(QString::fromUtf8(c.text)), QString::fromUtf8(c.header)) << c.text;
+}
+
+TEST(UrlText, IllegalCharactersAreEncodedLegalOnesKept) {
+    EXPECT_EQ(requote_url("http://h/a b"), QByteArray("http://h/a%20b"));
+    EXPECT_EQ(requote_url("http://h/10.1000/x(1)?q=a:b"), QByteArray("http://h/10.1000/x(1)?q=a:b"));
+    EXPECT_EQ(requote_url("http://h/%41%zz"), QByteArray("http://h/%41%25zz"));
+    EXPECT_EQ(requote_url(QString::fromUtf8("http://h/é")), QByteArray("http://h/%C3%A9"));
+    EXPECT_EQ(encode_query({{"q", "doi:10.1/x y"}, {"n", "5"}}),
+              QByteArray("q=doi%3A10.1%2Fx+y&n=5"));
+}
+
+TEST(EndpointsTable, JoinsWithOneSlashAndTakesOverrides) {
+    EXPECT_EQ(join_url("http://h/", "/v2/x"), "http://h/v2/x");
+    EXPECT_EQ(join_url("http://h", "v2/x"), "http://h/v2/x");
+    EXPECT_EQ(join_url("http://h/base//", "//p"), "http://h/base/p");
+
+    Json settings = Json::parse(R"({"endpoints": {"crossref": "http://127.0.0.1:9/", "nope": "x",
+                                     "arxiv": 5}})");
+    const Endpoints e = Endpoints::from_settings(settings);
+    EXPECT_EQ(e.url("crossref", "works/10.1/a"), "http://127.0.0.1:9/works/10.1/a");
+    EXPECT_FALSE(e.is_public("crossref"));
+    EXPECT_TRUE(e.is_public("arxiv"));
+    EXPECT_EQ(e.base("arxiv"), "https://arxiv.org");
+    EXPECT_EQ(e.base("nope"), "");
+    EXPECT_EQ(Endpoints::from_settings(Json::parse(R"({"endpoints": []})")).base("doaj"),
+              "https://doaj.org");
+}
+
+class SessionTest : public ::testing::Test {
+protected:
+    FakeServer server;
+};
+
+TEST_F(SessionTest, SendsDefaultHeadersCookiesAndRequestHeaders) {
+    server.route("/h", Reply::text("ok"));
+    Session s({.headers = {{"User-Agent", "UA/1"}, {"Accept", "text/html"}},
+               .cookies = " sid = abc ; junk; theme=dark"});
+    const HttpResponse r =
+        s.get(server.url("/h"), {.headers = {{"Accept", "application/json"}, {"Referer", "http://r/"}},
+                                 .query = {{"email", "a@b.org"}, {"q", "x y"}}});
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.body, "ok");
+    const auto req = server.requests().at(0);
+    EXPECT_EQ(req.header("User-Agent"), "UA/1");
+    EXPECT_EQ(req.header("Accept"), "application/json");
+    EXPECT_EQ(req.headers.count("accept"), 1u);
+    EXPECT_EQ(req.header("Referer"), "http://r/");
+    EXPECT_EQ(req.header("Cookie"), "sid=abc; theme=dark");
+    EXPECT_EQ(req.raw_query, "email=a%40b.org&q=x+y");
+    EXPECT_NE(req.header("Accept-Encoding").find("gzip"), std::string::npos);
+}
+
+TEST_F(SessionTest, CookiesGoToEveryHostAndServerCookiesAreKept) {
+    FakeServer other;
+    server.route("/set", [](const auto&) {
+        Reply r = Reply::text("set");
+        r.headers.emplace_back("Set-Cookie", "srv=1; Path=/");
+        return r;
+    });
+    server.route("/again", Reply::text("again"));
+    other.route("/x", Reply::text("x"));
+    Session s({.cookies = "user=me"});
+    s.get(server.url("/set"));
+    s.get(server.url("/again"));
+    s.get(other.url("/x"));
+    EXPECT_EQ(server.requests().at(1).header("Cookie").find("srv=1") != std::string::npos, true);
+    EXPECT_NE(server.requests().at(1).header("Cookie").find("user=me"), std::string::npos);
+    EXPECT_NE(other.requests().at(0).header("Cookie").find("user=me"), std::string::npos);
+}
+
+TEST_F(SessionTest, FollowsRedirectsAndReportsFinalAddress) {
+    server.route("/start", Reply::redirect("/middle", 301));
+    server.route("/middle", Reply::redirect(server.url("/end").toStdString(), 302));
+    server.route("/end", Reply::html("<p>done</p>"));
+    Session s;
+    const HttpResponse r = s.get(server.url("/start"));
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.final_url, server.url("/end"));
+    EXPECT_EQ(r.charset, "utf-8");
+    EXPECT_EQ(r.body, "<p>done</p>");
+}
+
+TEST_F(SessionTest, RefusesOtherSchemesAlsoAfterRedirect) {
+    server.route("/to-file", Reply::redirect("file:///etc/passwd"));
+    server.route("/to-ftp", Reply::redirect("ftp://127.0.0.1/x"));
+    Session s;
+    for (const char* path : {"/to-file", "/to-ftp"})
+        EXPECT_THROW(s.get(server.url(path)), NetworkError) << path;
+    EXPECT_THROW(s.get("file:///etc/passwd"), NetworkError);
+    try {
+        s.get(server.url("/to-file"));
+    } catch (const NetworkError& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains("only http and https")) << e.what();
+    }
+}
+
+TEST_F(SessionTest, EndlessRedirectsAreBounded) {
+    server.route("/loop", Reply::redirect("/loop"));
+    Session s({.max_redirects = 5});
+    EXPECT_THROW(s.get(server.url("/loop")), NetworkError);
+    EXPECT_EQ(server.requests().size(), 6u);
+}
+
+TEST_F(SessionTest, DecodesGzip) {
+    Reply r = Reply::json(std::string(5000, 'a'));
+    r.gzip = true;
+    server.route("/z", r);
+    Session s;
+    EXPECT_EQ(s.get(server.url("/z")).body, QByteArray(5000, 'a'));
+}
+
+TEST_F(SessionTest, SteadyDripOutlivesTimeoutButSilenceDoesNot) {
+    Reply drip = Reply::text(std::string(25, 'd'));
+    drip.drip_interval_ms = 100;  // 2.5 s in all, never 1 s without data
+    server.route("/drip", drip);
+    Reply silent = Reply::text("late");
+    silent.silence_ms = 2500;
+    server.route("/silent", silent);
+    Session s;
+    EXPECT_EQ(s.get(server.url("/drip"), {.timeout_s = 1}).body, QByteArray(25, 'd'));
+    try {
+        s.get(server.url("/silent"), {.timeout_s = 1});
+        ADD_FAILURE() << "a silent server must time out";
+    } catch (const NetworkError& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith("Timed out")) << e.what();
+    }
+}
+
+TEST_F(SessionTest, BodyOverCapFailsCleanly) {
+    Reply endless;
+    endless.endless = true;
+    endless.drip_bytes = 64 * 1024;
+    endless.drip_interval_ms = 1;
+    server.route("/endless", endless);
+    server.route("/big", Reply::text(std::string(300000, 'b')));
+    Session s({.max_body_bytes = 100000});
+    EXPECT_THROW(s.get(server.url("/endless")), NetworkError);
+    try {
+        s.get(server.url("/big"));
+        ADD_FAILURE();
+    } catch (const NetworkError& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains("larger than")) << e.what();
+    }
+}
+
+TEST_F(SessionTest, UsesProxyWhenSet) {
+    server.route(".*", Reply::text("via proxy"));
+    Session s({.proxy = server.base()});
+    const HttpResponse r = s.get("http://vellumark.invalid/probe?x=1");
+    EXPECT_EQ(r.body, "via proxy");
+    EXPECT_EQ(server.requests().at(0).target, "http://vellumark.invalid/probe?x=1");
+}
+
+TEST_F(SessionTest, UnreachableHostIsANetworkErrorWithAShortText) {
+    int closed_port;
+    {
+        FakeServer gone;
+        closed_port = gone.port();
+    }
+    Session s;
+    try {
+        s.get(QStringLiteral("http://127.0.0.1:%1/x").arg(closed_port));
+        ADD_FAILURE();
+    } catch (const NetworkError& e) {
+        const QString what = QString::fromUtf8(e.what());
+        EXPECT_FALSE(what.isEmpty());
+        EXPECT_LT(what.size(), 200);
+    }
+}
+
+TEST_F(SessionTest, StatusesAreAnswersNotErrors) {
+    server.route("/missing", Reply::text("Resource not found.", 404));
+    Session s;
+    const HttpResponse r = s.get(server.url("/missing"));
+    EXPECT_EQ(r.status, 404);
+    EXPECT_EQ(r.body, "Resource not found.");
+}
