@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <vector>
 
 namespace vellumark::cli {
 
@@ -15,9 +16,18 @@ enum ExitCode { EXIT_ALL_OK = 0, EXIT_SOME_FAILED = 1, EXIT_BAD_USAGE = 2 };
 
 struct Command {
     const char* name;
+    int order;             // place in the help text
     const char* synopsis;  // the line of the help text
     int (*run)(const QStringList& args);  // args after the subcommand's name
 };
+
+// Each subcommand's file registers it with a file-scope object of this type, so adding a
+// subcommand touches no other file.
+struct CommandRegistration {
+    explicit CommandRegistration(const Command& command);
+};
+
+const std::vector<Command>& registered_commands();  // in help order
 
 // Prints to standard error, one line each.
 void print_err(const QString& line);

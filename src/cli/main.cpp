@@ -3,6 +3,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -10,19 +11,28 @@ namespace vellumark::cli {
 
 namespace {
 
-const std::vector<Command>& commands() {
-    static const std::vector<Command> table = {};
+std::vector<Command>& registry() {
+    static std::vector<Command> table;
     return table;
 }
 
 void print_help() {
     print_err(QStringLiteral("usage: vellumark-cli COMMAND [OPTIONS] ..."));
-    for (const Command& c : commands())
+    for (const Command& c : registered_commands())
         print_err(QStringLiteral("  vellumark-cli %1").arg(QString::fromUtf8(c.synopsis)));
     print_err(QStringLiteral("common: --config FILE (another settings file), --help"));
 }
 
 }  // namespace
+
+CommandRegistration::CommandRegistration(const Command& command) {
+    auto& table = registry();
+    auto at = std::find_if(table.begin(), table.end(),
+                           [&](const Command& c) { return c.order > command.order; });
+    table.insert(at, command);
+}
+
+const std::vector<Command>& registered_commands() { return registry(); }
 
 void print_err(const QString& line) {
     std::fputs((line + '\n').toUtf8().constData(), stderr);
@@ -56,7 +66,7 @@ int main(int argc, char** argv) {
         return args.isEmpty() ? EXIT_BAD_USAGE : EXIT_ALL_OK;
     }
     const QString name = args.takeFirst();
-    for (const Command& c : commands())
+    for (const Command& c : registered_commands())
         if (name == QLatin1String(c.name))
             return c.run(args);
     return usage_error(QStringLiteral("unknown command '%1'").arg(name));

@@ -1,0 +1,64 @@
+// One DOI through the fixed chain of open-access sources until one yields a real PDF.
+#pragma once
+
+#include "config.h"
+#include "engine/records.h"
+#include "net/endpoints.h"
+
+#include <vellumark/source.h>
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace vellumark {
+
+// (DOI, source display name, status "trying"/"success"/"failed", detail)
+using ProgressCallback =
+    std::function<void(const QString&, const QString&, const QString&, const QString&)>;
+
+// The pause after every failed source; injectable so tests run fast.
+using PauseFunction = std::function<void()>;
+void random_source_pause();  // 0.2 to 0.6 s, uniformly drawn
+
+class PaperDownloader {
+public:
+    // Creates out_dir with its parents; throws std::runtime_error when that is impossible.
+    explicit PaperDownloader(QString out_dir = QStringLiteral("."),
+                             QString email = QString::fromLatin1(config::PLACEHOLDER_EMAIL),
+                             QString proxy = {}, QString cookies = {}, QString core_api_key = {},
+                             QList<SourceEntry> plugin_sources = {},
+                             Endpoints endpoints = Endpoints(),
+                             PauseFunction pause = random_source_pause);
+
+    // Never throws: every failure ends up in the result.
+    DownloadResult download(const QString& doi, const ProgressCallback& progress_cb = {}) const;
+
+    // The ten built-in sources in chain order, then the plug-in sources.
+    QList<SourceEntry> chain() const;
+
+    static std::unique_ptr<HttpSession> _session(const QString& proxy, const QString& cookies);
+    static bool _is_pdf(const QByteArray& content);
+    static std::optional<QByteArray> _fetch_pdf(const QString& url, HttpSession& session,
+                                                const QString& referer = {});
+    // Throws std::runtime_error with the file system's description when writing fails.
+    static QString _save(const QByteArray& content, const QString& doi, const QString& out_dir);
+    static QString _file_name(const QString& doi);
+    static QString _get_title(const QString& doi, const QString& email, HttpSession& session,
+                              const Endpoints& endpoints);
+
+    const QString out_dir;
+    const QString email;
+    const QString proxy;
+    const QString cookies;
+    const QString core_api_key;
+    const QList<SourceEntry> plugin_sources;
+    const Endpoints endpoints;
+
+private:
+    PauseFunction _pause;
+};
+
+}  // namespace vellumark
