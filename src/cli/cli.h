@@ -3,6 +3,9 @@
 
 #include "config.h"
 
+#include <vellumark/source.h>
+
+#include <QList>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -49,5 +52,9 @@ std::optional<ParsedArgs> parse_args(const QStringList& args, const QStringList&
 // The settings of --config FILE, or of the user's config.json.
 Settings load_settings(const ParsedArgs& parsed);
 QString settings_path(const ParsedArgs& parsed);
+
+// The sources of the enabled plug-ins of these settings, in load order, to follow the ten
+// built-in ones. The entries keep their plug-in's code loaded for as long as they live.
+QList<SourceEntry> enabled_plugin_sources(const Settings& settings);
 
 }  // namespace vellumark::cli
