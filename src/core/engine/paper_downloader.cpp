@@ -1,0 +1,222 @@
+#include "engine/paper_downloader.h"
+
+#include "engine/source_support.h"
+#include "engine/sources.h"
+#include "net/session.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSaveFile>
+#include <QUrl>
+
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+namespace vellumark {
+
+namespace {
+
+constexpr int FETCH_TIMEOUT_S = 30;
+constexpr int TITLE_TIMEOUT_S = 10;
+constexpr qsizetype TITLE_LIMIT = 200;
+constexpr qsizetype ATTEMPT_DETAIL_LIMIT = 120;
+constexpr qsizetype MIN_PDF_BYTES = 1025;
+
+const HeaderList& browser_headers() {
+    static const HeaderList headers = {
+        {"User-Agent", "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, "
+                       "like Gecko) Chrome/122.0.0.0 Safari/537.36"},
+        {"Accept", "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8"},
+        {"Accept-Language", "en-US,en;q=0.9"},
+        {"Connection", "keep-alive"},
+    };
+    return headers;
+}
+
+bool is_web_address(const QString& url) {
+    const QString scheme = QUrl(url).scheme().toLower();
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+struct Outcome {
+    SourceAttempt attempt;
+    QString path; // set when the attempt is "OK"
+};
+
+// One source called and its PDF saved; whatever it or the saving throws becomes "ERROR".
+Outcome run_source(const SourceEntry& source, const QString& doi, HttpSession& session,
+                   const QString& out_dir) {
+    try {
+        const SourceResult result = source.fetch(doi, session);
+        if (result.content && PaperDownloader::_is_pdf(*result.content)) {
+            const QString path = PaperDownloader::_save(*result.content, doi, out_dir);
+            return {{source.name, QStringLiteral("OK"), QFileInfo(path).fileName()}, path};
+        }
+        const QString reason = result.reason.isEmpty() ? QStringLiteral("no PDF") : result.reason;
+        return {{source.name, QStringLiteral("FAIL"), reason}, {}};
+    } catch (...) {
+        const QString detail = cut(describe_error(std::current_exception()), ATTEMPT_DETAIL_LIMIT);
+        return {{source.name, QStringLiteral("ERROR"), detail}, {}};
+    }
+}
+
+} // namespace
+
+void random_source_pause() {
+    const double seconds = 0.2 + 0.4 * QRandomGenerator::global()->generateDouble();
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+}
+
+PaperDownloader::PaperDownloader(QString out_dir, QString email, QString proxy, QString cookies,
+                                 QString core_api_key, QList<SourceEntry> plugin_sources,
+                                 Endpoints endpoints, PauseFunction pause)
+    : out_dir(std::move(out_dir))
+    , email(std::move(email))
+    , proxy(std::move(proxy))
+    , cookies(std::move(cookies))
+    , core_api_key(std::move(core_api_key))
+    , plugin_sources(std::move(plugin_sources))
+    , endpoints(std::move(endpoints))
+    , _pause(std::move(pause)) {
+    if (!QDir().mkpath(this->out_dir))
+        throw std::runtime_error(to_std(QStringLiteral("cannot create folder ") + this->out_dir));
+}
+
+DownloadResult PaperDownloader::download(const QString& doi,
+                                         const ProgressCallback& progress_cb) const {
+    DownloadResult result;
+    result.doi = doi.trimmed();
+    auto report = [&](const QString& source, const char* status, const QString& detail) {
+        if (!progress_cb)
+            return;
+        try {
+            progress_cb(result.doi, source, QString::fromLatin1(status), detail);
+        } catch (...) {
+            // A failing observer must not cost the download.
+        }
+    };
+
+    const std::unique_ptr<HttpSession> session = _session(proxy, cookies);
+    result.title = _get_title(result.doi, email, *session, endpoints);
+    for (const SourceEntry& source : chain()) {
+        report(source.name, "trying", {});
+        Outcome outcome = run_source(source, result.doi, *session, out_dir);
+        result.attempts << outcome.attempt;
+        if (!outcome.path.isEmpty()) {
+            report(source.name, "success", outcome.attempt.detail);
+            result.success = true;
+            result.source = source.name;
+            result.path = outcome.path;
+            return result;
+        }
+        report(source.name, "failed", outcome.attempt.detail);
+        if (_pause)
+            _pause();
+    }
+    result.error = QStringLiteral("All sources exhausted");
+    return result;
+}
+
+QList<SourceEntry> PaperDownloader::chain() const {
+    const Endpoints e = endpoints;
+    const QString mail = email;
+    const QString key = core_api_key;
+    using Plain = SourceResult (*)(const QString&, HttpSession&, const Endpoints&);
+    auto bound = [e](Plain fn) -> SourceFunction {
+        return [e, fn](const QString& doi, HttpSession& s) {
+            return fn(doi, s, e);
+        };
+    };
+    QList<SourceEntry> sources = {
+        {QStringLiteral("Unpaywall"),
+         [e, mail](const QString& doi, HttpSession& s) {
+             return Sources::_try_unpaywall(doi, s, mail, e);
+         }},
+        {QStringLiteral("Semantic Scholar"), bound(&Sources::_try_semantic_scholar)},
+        {QStringLiteral("PubMed Central"), bound(&Sources::_try_pmc)},
+        {QStringLiteral("Europe PMC"), bound(&Sources::_try_europepmc)},
+        {QStringLiteral("arXiv"), bound(&Sources::_try_arxiv)},
+        {QStringLiteral("CORE"),
+         [e, key](const QString& doi, HttpSession& s) {
+             return Sources::_try_core(doi, s, key, e);
+         }},
+        {QStringLiteral("OA Button"), bound(&Sources::_try_oa_button)},
+        {QStringLiteral("CrossRef"), bound(&Sources::_try_crossref_direct)},
+        {QStringLiteral("DOI Redirect"), bound(&Sources::_try_doi_redirect)},
+        {QStringLiteral("DOAJ"), bound(&Sources::_try_doaj)},
+    };
+    sources += plugin_sources;
+    return sources;
+}
+
+std::unique_ptr<HttpSession> PaperDownloader::_session(const QString& proxy,
+                                                       const QString& cookies) {
+    SessionOptions options;
+    options.headers = browser_headers();
+    options.proxy = proxy;
+    options.cookies = cookies;
+    return std::make_unique<Session>(std::move(options));
+}
+
+bool PaperDownloader::_is_pdf(const QByteArray& content) {
+    return content.size() >= MIN_PDF_BYTES && content.startsWith("%PDF");
+}
+
+std::optional<QByteArray> PaperDownloader::_fetch_pdf(const QString& url, HttpSession& session,
+                                                      const QString& referer) {
+    // Addresses come from outside answers: anything but an absolute web address is skipped.
+    if (!is_web_address(url))
+        return std::nullopt;
+    try {
+        RequestOptions options;
+        options.timeout_s = FETCH_TIMEOUT_S;
+        if (!referer.isEmpty())
+            options.headers = {{QStringLiteral("Referer"), referer}};
+        HttpResponse response = session.get(url, options);
+        if (response.status == 200 && _is_pdf(response.body))
+            return std::move(response.body);
+    } catch (...) {
+        // An unreachable candidate is simply not a PDF.
+    }
+    return std::nullopt;
+}
+
+QString PaperDownloader::_file_name(const QString& doi) {
+    QString name = doi;
+    for (const QChar c : QStringLiteral("\\/:*?\"<>|"))
+        name.replace(c, QLatin1Char('_'));
+    return name + QStringLiteral(".pdf");
+}
+
+QString PaperDownloader::_save(const QByteArray& content, const QString& doi,
+                               const QString& out_dir) {
+    const QString path = QDir(out_dir).absoluteFilePath(_file_name(doi));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
+        throw std::runtime_error(
+            to_std(QStringLiteral("%1 (writing %2)").arg(file.errorString(), _file_name(doi))));
+    return path;
+}
+
+QString PaperDownloader::_get_title(const QString& doi, const QString& email, HttpSession& session,
+                                    const Endpoints& endpoints) {
+    try {
+        const QString url = with_query(endpoints.url("crossref", "works/" + doi_for_path(doi)),
+                                       {{QStringLiteral("mailto"), email}});
+        RequestOptions options;
+        options.timeout_s = TITLE_TIMEOUT_S;
+        const HttpResponse response = session.get(url, options);
+        if (response.status != 200)
+            return {};
+        const Json titles = json_list(json_object(parse_json_object(response), "message"), "title");
+        if (titles.empty() || !titles[0].is_string())
+            return {};
+        return cut(to_qstring(titles[0].get<std::string>()), TITLE_LIMIT);
+    } catch (...) {
+        return {};
+    }
+}
+
+} // namespace vellumark

@@ -1,0 +1,132 @@
+#include "engine/source_support.h"
+
+#include "engine/paper_downloader.h"
+#include "engine/sources.h"
+
+#include <QStringDecoder>
+
+#include <stdexcept>
+
+namespace vellumark {
+
+namespace {
+
+QString escape_chars(const QString& text, const QString& chars) {
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        if (chars.contains(c))
+            out += QStringLiteral("%%1").arg(c.unicode(), 2, 16, QLatin1Char('0')).toUpper();
+        else
+            out += c;
+    }
+    return out;
+}
+
+QByteArray utf8_body(const HttpResponse& response) {
+    const QString& charset = response.charset;
+    if (charset.isEmpty() || charset == QLatin1String("utf-8") || charset == QLatin1String("utf8"))
+        return response.body;
+    QStringDecoder decoder(charset.toLatin1().constData());
+    if (!decoder.isValid())
+        return response.body;
+    return QString(decoder(response.body)).toUtf8();
+}
+
+} // namespace
+
+QString cut(const QString& text, qsizetype n) {
+    if (text.size() <= n)
+        return text;
+    QString head = text.left(n);
+    if (!head.isEmpty() && head.back().isHighSurrogate())
+        head.chop(1); // never leave half a character behind
+    return head;
+}
+
+QString describe_error(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        const QString text = QString::fromUtf8(e.what()).trimmed();
+        return text.isEmpty() ? QStringLiteral("unknown error") : text;
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+SourceResult guard_source(const std::function<SourceResult()>& body) {
+    try {
+        return body();
+    } catch (...) {
+        return SourceResult::fail(
+            cut(describe_error(std::current_exception()), SOURCE_REASON_LIMIT));
+    }
+}
+
+RequestOptions service_request() {
+    RequestOptions options;
+    options.timeout_s = SERVICE_TIMEOUT_S;
+    return options;
+}
+
+void require_success_status(const HttpResponse& response, const QString& url) {
+    if (response.status >= 400 && response.status <= 599)
+        throw std::runtime_error(
+            to_std(QStringLiteral("HTTP error %1 from %2").arg(response.status).arg(url)));
+}
+
+Json parse_json_object(const HttpResponse& response) {
+    const QByteArray text = utf8_body(response);
+    Json answer = Json::parse(text.constBegin(), text.constEnd(), nullptr, false);
+    if (answer.is_discarded())
+        throw std::runtime_error("answer is not valid JSON");
+    if (!answer.is_object())
+        throw std::runtime_error("answer is not a JSON object");
+    return answer;
+}
+
+Json json_list(const Json& object, const char* key) {
+    if (object.is_object()) {
+        auto it = object.find(key);
+        if (it != object.end() && it->is_array())
+            return *it;
+    }
+    return Json::array();
+}
+
+Json json_object(const Json& object, const char* key) {
+    if (object.is_object()) {
+        auto it = object.find(key);
+        if (it != object.end() && it->is_object())
+            return *it;
+    }
+    return Json::object();
+}
+
+QString required_text(const Json& object, const char* key) {
+    if (!object.is_object() || !object.contains(key) || !object[key].is_string())
+        throw std::runtime_error(std::string("answer lacks the text member '") + key + "'");
+    return to_qstring(object[key].get<std::string>());
+}
+
+QString doi_for_path(const QString& doi) {
+    return escape_chars(doi, QStringLiteral("%#?"));
+}
+
+QString with_query(const QString& url, const QueryList& query) {
+    QStringList parts;
+    for (const auto& [key, value] : query)
+        parts << key + '=' + escape_chars(value, QStringLiteral("%#&+"));
+    return url + (url.contains('?') ? '&' : '?') + parts.join('&');
+}
+
+std::optional<QByteArray> first_pdf(const QStringList& candidates, HttpSession& session,
+                                    const QString& referer) {
+    for (const QString& url : candidates)
+        if (auto pdf = PaperDownloader::_fetch_pdf(url, session, referer))
+            return pdf;
+    return std::nullopt;
+}
+
+} // namespace vellumark

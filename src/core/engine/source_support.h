@@ -1,0 +1,56 @@
+// What the download sources share: the guard that turns any error into a reason, reading service
+// answers leniently, and carrying a DOI into request addresses.
+#pragma once
+
+#include <vellumark/http_session.h>
+#include <vellumark/json.h>
+#include <vellumark/source.h>
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <exception>
+#include <functional>
+#include <optional>
+
+namespace vellumark {
+
+inline constexpr int SERVICE_TIMEOUT_S = 15; // the query to an index or repository service
+inline constexpr qsizetype SOURCE_REASON_LIMIT = 80;
+
+// Runs a source's body; whatever it throws ends the source with the description cut to 80.
+SourceResult guard_source(const std::function<SourceResult()>& body);
+
+// The description of a thrown error: what() of a std::exception, a fixed text for anything else.
+QString describe_error(const std::exception_ptr& error);
+
+// A GET with the service query timeout and no extra headers.
+RequestOptions service_request();
+
+// Throws for a status from 400 to 599, naming the status and the address.
+void require_success_status(const HttpResponse& response, const QString& url);
+
+// The body as a JSON object, decoded with its declared charset; throws when it is none.
+Json parse_json_object(const HttpResponse& response);
+
+// Lenient member reads: an absent, null or mistyped member reads as empty.
+Json json_list(const Json& object, const char* key);
+Json json_object(const Json& object, const char* key);
+// A text member the caller cannot do without; throws when it is absent or not text.
+QString required_text(const Json& object, const char* key);
+
+// The DOI as it goes into a path: unchanged, except the three characters that would end the path
+// or start an escape ("%", "#", "?"), which are percent-encoded so the service sees the DOI itself.
+QString doi_for_path(const QString& doi);
+
+// The address with a query whose values are kept as they are, except the characters that would
+// split or end the query ("%", "#", "&", "+"). Form encoding would turn a DOI's "/" and ":"
+// into escapes.
+QString with_query(const QString& url, const QueryList& query);
+
+// The first candidate whose fetch yields a PDF, tried in order.
+std::optional<QByteArray> first_pdf(const QStringList& candidates, HttpSession& session,
+                                    const QString& referer = {});
+
+} // namespace vellumark
