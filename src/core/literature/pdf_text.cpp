@@ -1,0 +1,130 @@
+#include "literature/pdf_text.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStringDecoder>
+
+#include <sys/resource.h>
+
+#include <optional>
+
+namespace vellumark {
+
+namespace {
+
+constexpr int EXIT_OUT_OF_MEMORY = 3; // the helper's own code for a failed allocation
+const QByteArray FRAME_HEADER = "vellumark-pdftext 1\n";
+
+// Reads "WORD NUMBER\n" at `at` and moves past it.
+std::optional<qint64> read_frame_line(const QByteArray& out, qsizetype& at,
+                                      const QByteArray& word) {
+    const qsizetype end = out.indexOf('\n', at);
+    if (end < 0 || !QByteArrayView(out).sliced(at, end - at).startsWith(word + ' '))
+        return std::nullopt;
+    bool ok = false;
+    const qint64 number = QByteArrayView(out)
+                              .sliced(at + word.size() + 1, end - at - word.size() - 1)
+                              .toLongLong(&ok);
+    if (!ok || number < 0)
+        return std::nullopt;
+    at = end + 1;
+    return number;
+}
+
+// The pages of the helper's framed output, or nothing when the output is not well formed.
+std::optional<QStringList> parse_frames(const QByteArray& out) {
+    if (!out.startsWith(FRAME_HEADER))
+        return std::nullopt;
+    QStringList pages;
+    qsizetype at = FRAME_HEADER.size();
+    while (const auto length = read_frame_line(out, at, "page")) {
+        if (*length > out.size() - at - 1 || out.at(at + *length) != '\n')
+            return std::nullopt;
+        QStringDecoder utf8(QStringDecoder::Utf8);
+        pages << utf8.decode(QByteArrayView(out).sliced(at, *length));
+        if (utf8.hasError())
+            return std::nullopt;
+        at += *length + 1;
+    }
+    const auto count = read_frame_line(out, at, "end");
+    if (!count || *count != pages.size() || at != out.size())
+        return std::nullopt;
+    return pages;
+}
+
+} // namespace
+
+PdfTextReader::PdfTextReader(QString helper_path, PdfTextLimits limits)
+    : _helper_path(std::move(helper_path))
+    , _limits(limits) {}
+
+QString PdfTextReader::default_helper_path() {
+    const QString override_path = qEnvironmentVariable("VELLUMARK_PDFTEXT");
+    if (!override_path.isEmpty())
+        return override_path;
+    return QDir(QCoreApplication::applicationDirPath())
+        .filePath(QStringLiteral("vellumark-pdftext"));
+}
+
+PdfText PdfTextReader::read(const QString& pdf_path) const {
+    if (!QFileInfo(_helper_path).isExecutable())
+        return {{},
+                QStringLiteral("No PDF text extractor is available (missing %1)")
+                    .arg(QDir::toNativeSeparators(_helper_path))};
+
+    QProcess helper;
+    const rlim_t memory = rlim_t(_limits.memory_bytes);
+    // Runs in the child between fork and exec: only async-signal-safe calls belong here.
+    helper.setChildProcessModifier([memory] {
+        const rlimit address_space{memory, memory};
+        setrlimit(RLIMIT_AS, &address_space);
+        const rlimit no_core{0, 0}; // a crash on a hostile file leaves no core file behind
+        setrlimit(RLIMIT_CORE, &no_core);
+    });
+    helper.setProgram(_helper_path);
+    helper.setArguments({pdf_path});
+    helper.setStandardInputFile(QProcess::nullDevice());
+    helper.start(QIODevice::ReadOnly);
+    if (!helper.waitForStarted(_limits.timeout_ms))
+        return {
+            {},
+            QStringLiteral("No PDF text extractor is available (%1)").arg(helper.errorString())};
+
+    if (!helper.waitForFinished(_limits.timeout_ms)) {
+        helper.kill();
+        helper.waitForFinished(-1);
+        return {{},
+                QStringLiteral("PDF text extraction did not finish within %1 s and was stopped")
+                    .arg(_limits.timeout_ms / 1000.0)};
+    }
+    if (helper.exitStatus() == QProcess::CrashExit)
+        return {{},
+                QStringLiteral("The PDF text extractor crashed on this file (it may have reached "
+                               "its memory limit of %1 MiB)")
+                    .arg(_limits.memory_bytes >> 20)};
+    if (helper.exitCode() != 0)
+        return {{}, _failure_text(helper.exitCode(), helper.readAllStandardError())};
+
+    auto pages = parse_frames(helper.readAllStandardOutput());
+    if (!pages)
+        return {{}, QStringLiteral("The PDF text extractor gave malformed output")};
+    return {std::move(*pages), {}};
+}
+
+QString PdfTextReader::_failure_text(int exit_code, const QByteArray& stderr_text) const {
+    if (exit_code == EXIT_OUT_OF_MEMORY)
+        return QStringLiteral("PDF text extraction ran out of memory (limit %1 MiB)")
+            .arg(_limits.memory_bytes >> 20);
+    // The helper's description is its first line, after its program name.
+    QString line = QString::fromUtf8(stderr_text.left(2000)).section('\n', 0, 0).trimmed();
+    const QString program_prefix = QStringLiteral("vellumark-pdftext: ");
+    if (line.startsWith(program_prefix))
+        line = line.mid(program_prefix.size());
+    if (line.isEmpty())
+        return QStringLiteral("The PDF text extractor failed with exit code %1").arg(exit_code);
+    return line;
+}
+
+} // namespace vellumark

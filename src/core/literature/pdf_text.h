@@ -1,0 +1,41 @@
+// The text of a PDF file, page by page, read by the helper program vellumark-pdftext in a child
+// process under a time and a memory limit: a malformed file can crash or hang the helper, never
+// the caller.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace vellumark {
+
+struct PdfTextLimits {
+    int timeout_ms = 120'000;
+    qint64 memory_bytes = qint64(1) << 30; // address space of the helper
+};
+
+struct PdfText {
+    QStringList pages; // in page order; empty text for a page without any
+    QString error;     // empty on success, else a short description of the failure
+
+    bool ok() const { return error.isEmpty(); }
+};
+
+class PdfTextReader {
+public:
+    explicit PdfTextReader(QString helper_path = default_helper_path(), PdfTextLimits limits = {});
+
+    // Blocks until the helper has finished or the time limit is over.
+    PdfText read(const QString& pdf_path) const;
+
+    // The environment variable VELLUMARK_PDFTEXT when set (tests, scripts), else the helper
+    // beside the running program.
+    static QString default_helper_path();
+
+private:
+    QString _helper_path;
+    PdfTextLimits _limits;
+
+    QString _failure_text(int exit_code, const QByteArray& stderr_text) const;
+};
+
+} // namespace vellumark

@@ -1,0 +1,105 @@
+#include "literature/pdf_text.h"
+#include "paper_fixture.h"
+#include "support/temp_settings.h"
+#include "support/test_utils.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+using namespace vellumark;
+
+namespace {
+
+class PdfTextFixture : public ::testing::Test {
+protected:
+    test::TempWorkspace ws;
+
+    QString write(const QString& name, const QByteArray& bytes) {
+        const QString path = ws.path(name);
+        EXPECT_TRUE(test::write_file(path, bytes));
+        return path;
+    }
+};
+
+QStringList lines_of(const QString& page) {
+    return page.split('\n', Qt::SkipEmptyParts);
+}
+
+TEST_F(PdfTextFixture, ReadsEveryPageInOrder) {
+    const QList<test::PdfPage> pages = test::paper_pages();
+    const PdfText text = PdfTextReader(QStringLiteral(VELLUMARK_PDFTEXT_PATH))
+                             .read(write("paper.pdf", test::make_pdf(pages)));
+    ASSERT_TRUE(text.ok()) << text.error.toStdString();
+    ASSERT_EQ(text.pages.size(), pages.size());
+    for (qsizetype i = 0; i < pages.size(); ++i)
+        EXPECT_EQ(lines_of(text.pages[i]), pages[i].lines) << "page " << i;
+    EXPECT_TRUE(text.pages.last().isEmpty()) << "a page without a text layer has no text";
+}
+
+TEST_F(PdfTextFixture, UnreadableFilesGiveTheExtractorsDescription) {
+    const QByteArray paper = test::make_pdf(test::paper_pages());
+    struct Case {
+        const char* name;
+        QString path;
+        const char* description;
+    } cases[] = {
+        {"missing", ws.path("absent.pdf"), "No such file or directory"},
+        {"folder", ws.dir.path(), "Is a directory"},
+        {"not a PDF", write("junk.pdf", "just some words\n"), "damaged or not a PDF"},
+        {"empty", write("empty.pdf", {}), "damaged or not a PDF"},
+        {"cut short", write("short.pdf", paper.left(60)), "damaged or not a PDF"},
+        {"encrypted", write("locked.pdf", test::make_pdf(test::paper_pages(), {true})),
+         "encrypted"},
+    };
+    const PdfTextReader reader(QStringLiteral(VELLUMARK_PDFTEXT_PATH));
+    for (const Case& c : cases) {
+        const PdfText text = reader.read(c.path);
+        EXPECT_FALSE(text.ok()) << c.name;
+        EXPECT_TRUE(text.pages.isEmpty()) << c.name;
+        EXPECT_TRUE(text.error.contains(QLatin1String(c.description)))
+            << c.name << ": " << text.error.toStdString();
+    }
+}
+
+TEST(PdfTextHelper, MisbehavingHelperIsAnErrorWithAClearText) {
+    struct Case {
+        const char* mode;
+        PdfTextLimits limits;
+        const char* error; // empty: the run succeeds
+    } cases[] = {
+        {"one-page", {}, ""},
+        {"crash", {}, "crashed"},
+        {"hang", {300, qint64(1) << 30}, "did not finish within 0.3 s"},
+        {"garbage", {}, "malformed output"},
+        {"overlong-page", {}, "malformed output"},
+        {"wrong-count", {}, "malformed output"},
+        {"bad-utf8", {}, "malformed output"},
+        {"described-failure", {}, "cannot open 'x.pdf': Permission denied"},
+        {"silent-failure", {}, "failed with exit code 7"},
+        // The same allocation succeeds under the usual limit, so the limit is what stops it.
+        {"big-allocation", {}, ""},
+        {"big-allocation", {120'000, qint64(64) << 20}, "ran out of memory (limit 64 MiB)"},
+    };
+    for (const Case& c : cases) {
+        const PdfText text = PdfTextReader(QStringLiteral(MISBEHAVING_PDFTEXT_PATH), c.limits)
+                                 .read(QString::fromLatin1(c.mode));
+        if (*c.error == '\0') {
+            EXPECT_TRUE(text.ok()) << c.mode << ": " << text.error.toStdString();
+            EXPECT_EQ(text.pages, QStringList{QStringLiteral("ok")}) << c.mode;
+        } else {
+            EXPECT_TRUE(text.error.contains(QLatin1String(c.error)))
+                << c.mode << ": " << text.error.toStdString();
+            EXPECT_TRUE(text.pages.isEmpty()) << c.mode;
+        }
+    }
+}
+
+TEST(PdfTextHelper, MissingHelperMeansNoExtractorIsAvailable) {
+    const QString absent = QDir::temp().filePath(QStringLiteral("no-such-dir/vellumark-pdftext"));
+    const PdfText text = PdfTextReader(absent).read(QStringLiteral("paper.pdf"));
+    EXPECT_TRUE(text.error.startsWith(QLatin1String("No PDF text extractor is available")))
+        << text.error.toStdString();
+}
+
+} // namespace
