@@ -1,0 +1,143 @@
+#include "translate/translate_worker.h"
+
+#include "literature/first_chars.h"
+#include "net/session.h"
+
+#include <QStringDecoder>
+#include <QThread>
+
+namespace vellumark {
+
+namespace {
+
+constexpr int TIMEOUT_S = 10;
+constexpr qsizetype MYMEMORY_MAX_CHARS = 500;
+constexpr qsizetype LOG_CHARS = 50;
+constexpr unsigned long PAUSE_MS = 300;
+
+// Percent-encoded from UTF-8; letters, digits, "_.-~" and "/" stay as they are.
+QString encode_text(const QString& text) {
+    return QString::fromLatin1(text.toUtf8().toPercentEncoding(QByteArrayLiteral("/")));
+}
+
+// MyMemory takes a bare language ("pt"), except that Chinese must name its script.
+QString mymemory_target(const QString& target) {
+    const QString lang = target.section(QLatin1Char('-'), 0, 0);
+    return lang == QLatin1String("zh") ? QStringLiteral("zh-CN") : lang;
+}
+
+// Google's answer: element 0 lists the segments, one per sentence, each [translated, original,
+// ...]; the translated parts joined.
+QString google_translation(const Json& answer) {
+    if (!answer.is_array() || answer.empty() || !answer[0].is_array())
+        return {};
+    QString joined;
+    for (const Json& segment : answer[0]) {
+        if (!segment.is_array())
+            return {};
+        if (!segment.empty() && segment[0].is_string())
+            joined += to_qstring(segment[0].get_ref<const std::string&>());
+    }
+    return joined.trimmed();
+}
+
+// When its quota is used up or a query is refused, MyMemory still answers 200 and puts its
+// notice where the translation belongs; such a notice is no translation.
+bool is_mymemory_notice(const Json& answer, const QString& translated) {
+    const auto status = answer.find("responseStatus");
+    if (status != answer.end() && !status->is_null() && *status != 200 && *status != "200")
+        return true;
+    return translated.startsWith(QLatin1String("MYMEMORY WARNING"));
+}
+
+} // namespace
+
+QString translation_target(const QString& lang) {
+    static const QStringList own = {"en", "ja", "ko", "fr", "de", "es", "pt", "ru",
+                                    "it", "nl", "pl", "tr", "ar", "id", "hi"};
+    return own.contains(lang) ? lang : QStringLiteral("zh-CN");
+}
+
+TranslateWorker::TranslateWorker(QList<TranslateItem> items, const QString& lang,
+                                 Endpoints endpoints, QObject* parent)
+    : QObject(parent)
+    , _items(std::move(items))
+    , _target(translation_target(lang))
+    , _endpoints(std::move(endpoints))
+    , _pause([] { QThread::msleep(PAUSE_MS); }) {}
+
+TranslateWorker::~TranslateWorker() = default;
+
+void TranslateWorker::set_pause(Pause pause) {
+    _pause = std::move(pause);
+}
+
+void TranslateWorker::run() {
+    // No proxy, whatever the settings say: an empty proxy also keeps libcurl from taking one
+    // out of the environment.
+    _session = std::make_unique<Session>();
+    for (const TranslateItem& item : _items) {
+        if (item.title.trimmed().isEmpty())
+            continue;
+        const QString translated = _translate(item.title);
+        if (!translated.isEmpty() && translated != item.title) {
+            emit result(item.row, translated);
+            emit log(QStringLiteral("   ✓ Translated: ") + first_chars(item.title, LOG_CHARS) +
+                     QStringLiteral(" → ") + first_chars(translated, LOG_CHARS));
+        } else {
+            emit log(QStringLiteral("   ✕ Translation failed: ") +
+                     first_chars(item.title, LOG_CHARS));
+        }
+        _pause();
+    }
+    _session.reset();
+    emit finished();
+}
+
+QString TranslateWorker::_translate(const QString& text) {
+    const QString google = _try_google_unofficial(text);
+    return google.isEmpty() ? _try_mymemory(text) : google;
+}
+
+QString TranslateWorker::_try_google_unofficial(const QString& text) {
+    const QString path =
+        "translate_a/single?client=gtx&sl=auto&tl=" + _target + "&dt=t&q=" + encode_text(text);
+    const auto answer = _get(_endpoints.url(QStringLiteral("google_translate"), path),
+                             {{QStringLiteral("User-Agent"), QStringLiteral("Mozilla/5.0")},
+                              {QStringLiteral("Accept"), QStringLiteral("application/json")}});
+    return answer ? google_translation(*answer) : QString();
+}
+
+QString TranslateWorker::_try_mymemory(const QString& text) {
+    const QString path = "get?q=" + encode_text(first_chars(text, MYMEMORY_MAX_CHARS)) +
+                         "&langpair=en|" + mymemory_target(_target);
+    const auto answer = _get(_endpoints.url(QStringLiteral("mymemory"), path),
+                             {{QStringLiteral("User-Agent"), QStringLiteral("Mozilla/5.0")}});
+    if (!answer || !answer->is_object())
+        return {};
+    const QString translated =
+        json_text(answer->value("responseData", Json::object()), "translatedText");
+    if (translated.isEmpty() || translated.compare(text, Qt::CaseInsensitive) == 0 ||
+        is_mymemory_notice(*answer, translated))
+        return {};
+    return translated;
+}
+
+std::optional<Json> TranslateWorker::_get(const QString& address, const HeaderList& headers) {
+    try {
+        const HttpResponse response =
+            _session->get(address, {.headers = headers, .timeout_s = TIMEOUT_S});
+        if (response.status >= 400)
+            return std::nullopt;
+        QStringDecoder strict(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString body = strict(response.body);
+        if (strict.hasError())
+            return std::nullopt;
+        return Json::parse(to_std(body));
+    } catch (const NetworkError&) {
+    } catch (const Json::parse_error&) {
+    }
+    return std::nullopt;
+}
+
+} // namespace vellumark
