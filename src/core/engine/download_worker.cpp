@@ -1,0 +1,161 @@
+#include "engine/download_worker.h"
+
+#include <QFileInfo>
+#include <QMutexLocker>
+#include <QThread>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <exception>
+#include <memory>
+
+namespace vellumark {
+
+namespace {
+
+constexpr qsizetype SHORT_DOI_CHARS = 50;
+constexpr qsizetype RESOLVED_LINE_CHARS = 60;
+constexpr int PAUSE_POLL_MS = 100;
+
+const QString LEVEL_INFO = QStringLiteral("info");
+const QString LEVEL_DIM = QStringLiteral("dim");
+const QString LEVEL_SUCCESS = QStringLiteral("success");
+const QString LEVEL_ERROR = QStringLiteral("error");
+
+} // namespace
+
+QString short_doi(const QString& doi) {
+    return doi.size() > SHORT_DOI_CHARS ? doi.left(SHORT_DOI_CHARS) + QStringLiteral("...") : doi;
+}
+
+DownloadWorker::DownloadWorker(QStringList raw_lines, QString out_dir, QString email, int threads,
+                               QString proxy, QString cookies, QString core_api_key,
+                               QList<SourceEntry> plugin_sources, Endpoints endpoints,
+                               PauseFunction source_pause)
+    : raw_lines(std::move(raw_lines))
+    , out_dir(std::move(out_dir))
+    , email(std::move(email))
+    , threads(std::max(1, threads))
+    , proxy(std::move(proxy))
+    , cookies(std::move(cookies))
+    , core_api_key(std::move(core_api_key))
+    , plugin_sources(std::move(plugin_sources))
+    , endpoints(std::move(endpoints))
+    , _source_pause(std::move(source_pause)) {}
+
+void DownloadWorker::stop() {
+    _stop_requested = true;
+}
+void DownloadWorker::pause() {
+    _pause_requested = true;
+}
+void DownloadWorker::resume() {
+    _pause_requested = false;
+}
+
+void DownloadWorker::run() {
+    emit log_msg(QStringLiteral("Resolving inputs..."), LEVEL_DIM);
+    const QList<Job> jobs = _resolve_all();
+    if (!jobs.isEmpty())
+        _download_all(jobs);
+    emit finished();
+}
+
+QList<DownloadWorker::Job> DownloadWorker::_resolve_all() {
+    QList<Job> jobs;
+    for (const QString& line : raw_lines) {
+        if (_stop_requested)
+            break;
+        const ResolvedInput input = resolve_input_line(line, proxy, endpoints);
+        if (input.error == QLatin1String("empty"))
+            continue;
+        if (!input.error.isEmpty()) {
+            _report_unresolved(input);
+            continue;
+        }
+        if (input.resolved)
+            emit log_msg(QStringLiteral("→ Title resolved: ") +
+                             input.original.left(RESOLVED_LINE_CHARS) + QStringLiteral(" → ") +
+                             input.doi,
+                         LEVEL_DIM);
+        jobs.append({input.doi, input.original});
+    }
+    return jobs;
+}
+
+void DownloadWorker::_report_unresolved(const ResolvedInput& input) {
+    emit log_msg(QStringLiteral("⚠ ") + input.error, LEVEL_ERROR);
+    DownloadResult result;
+    result.doi = input.original;
+    result.error = input.error;
+    emit item_done(result);
+}
+
+void DownloadWorker::_download_all(const QList<Job>& jobs) {
+    std::unique_ptr<const PaperDownloader> downloader;
+    try {
+        downloader = std::make_unique<const PaperDownloader>(
+            out_dir, email, proxy, cookies, core_api_key, plugin_sources, endpoints, _source_pause);
+    } catch (const std::exception& e) {
+        emit log_msg(QStringLiteral("✗ Cannot start downloads: ") + QString::fromUtf8(e.what()),
+                     LEVEL_ERROR);
+        return;
+    }
+    const int total = static_cast<int>(jobs.size());
+    _finished_count = 0;
+
+    QThreadPool pool;
+    pool.setMaxThreadCount(threads);
+    for (const Job& job : jobs) {
+        if (_stop_requested)
+            break;
+        pool.start([this, &downloader, job, total] {
+            try {
+                _run_job(*downloader, job, total);
+            } catch (...) {
+                // A job that breaks reports nothing; the others go on.
+            }
+        });
+    }
+    pool.waitForDone();
+}
+
+bool DownloadWorker::_wait_until_released() const {
+    if (_stop_requested)
+        return false;
+    while (_pause_requested && !_stop_requested)
+        QThread::msleep(PAUSE_POLL_MS);
+    return !_stop_requested;
+}
+
+int DownloadWorker::_count_finished() {
+    QMutexLocker lock(&_count_lock);
+    return ++_finished_count;
+}
+
+void DownloadWorker::_run_job(const PaperDownloader& downloader, const Job& job, int total) {
+    if (!_wait_until_released())
+        return;
+    const QString shown = short_doi(job.doi);
+    emit item_started(job.doi);
+    emit log_msg(QStringLiteral("▶ ") + shown, LEVEL_INFO);
+
+    const auto on_progress = [this](const QString& doi, const QString& source,
+                                    const QString& status, const QString&) {
+        if (status == QLatin1String("trying"))
+            emit status_msg(source + QStringLiteral("  —  ") + doi.left(SHORT_DOI_CHARS));
+    };
+    DownloadResult result = downloader.download(job.doi, on_progress);
+    result.original = job.original;
+    const int done = _count_finished();
+
+    emit item_done(result);
+    emit progress(done, total);
+    if (result.success)
+        emit log_msg(QStringLiteral("   ✓ ") + QFileInfo(result.path).fileName(), LEVEL_SUCCESS);
+    else
+        emit log_msg(QStringLiteral("   ✗ ") + shown + QStringLiteral("  —  all sources failed"),
+                     LEVEL_ERROR);
+}
+
+} // namespace vellumark

@@ -1,0 +1,72 @@
+#include "engine/exports.h"
+
+#include <QSaveFile>
+#include <QStringList>
+
+#include <algorithm>
+
+namespace vellumark {
+
+namespace {
+
+QString csv_field(const QString& text) {
+    static const QString special = QStringLiteral(",\"\r\n");
+    const bool needs_quotes =
+        std::any_of(text.begin(), text.end(), [](QChar c) { return special.contains(c); });
+    if (!needs_quotes)
+        return text;
+    QString quoted = text;
+    quoted.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+QByteArray csv_row(const QStringList& fields) {
+    QStringList cells;
+    for (const QString& field : fields)
+        cells << csv_field(field);
+    return (cells.join(QLatin1Char(',')) + QLatin1String("\r\n")).toUtf8();
+}
+
+} // namespace
+
+QByteArray csv_export(const QList<DownloadResult>& results) {
+    QByteArray out =
+        csv_row({QStringLiteral("doi"), QStringLiteral("success"), QStringLiteral("source"),
+                 QStringLiteral("path"), QStringLiteral("error")});
+    for (const DownloadResult& r : results)
+        out += csv_row({r.doi, r.success ? QStringLiteral("True") : QStringLiteral("False"),
+                        r.source, r.path, r.error});
+    return out;
+}
+
+QByteArray failed_doi_list(const QList<DownloadResult>& results) {
+    QByteArray out;
+    for (const DownloadResult& r : results)
+        if (!r.success)
+            out += (r.doi + QLatin1Char('\n')).toUtf8();
+    return out;
+}
+
+QString write_whole_file(const QString& path, const QByteArray& bytes) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return file.errorString();
+    if (file.write(bytes) != bytes.size()) {
+        const QString why = file.errorString();
+        file.cancelWriting();
+        return why;
+    }
+    if (!file.commit())
+        return file.errorString();
+    return {};
+}
+
+QString write_csv_export(const QString& path, const QList<DownloadResult>& results) {
+    return write_whole_file(path, csv_export(results));
+}
+
+QString write_failed_doi_list(const QString& path, const QList<DownloadResult>& results) {
+    return write_whole_file(path, failed_doi_list(results));
+}
+
+} // namespace vellumark

@@ -1,0 +1,27 @@
+// The files a finished run can be exported to: the results as CSV and the list of failed DOIs.
+// The window and the CLI write them through these functions, so both produce identical bytes.
+#pragma once
+
+#include "engine/records.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+namespace vellumark {
+
+// Header "doi,success,source,path,error", then one row per result; a field is quoted only when
+// it holds a comma, a quote or a line break; every row ends with CR LF; UTF-8 without BOM.
+QByteArray csv_export(const QList<DownloadResult>& results);
+
+// The DOIs of the failed results in order, one per line, unquoted.
+QByteArray failed_doi_list(const QList<DownloadResult>& results);
+
+// Replaces the file in one step, so a reader never sees it half-written. Returns an empty text
+// on success, otherwise the file system's description.
+QString write_whole_file(const QString& path, const QByteArray& bytes);
+
+QString write_csv_export(const QString& path, const QList<DownloadResult>& results);
+QString write_failed_doi_list(const QString& path, const QList<DownloadResult>& results);
+
+} // namespace vellumark

@@ -1,0 +1,115 @@
+#include "engine/resolver.h"
+
+#include "config.h"
+#include "net/session.h"
+
+#include <QRegularExpression>
+
+#include <exception>
+
+namespace vellumark {
+
+namespace {
+
+constexpr double MIN_SCORE = 60.0;
+constexpr int LOOKUP_TIMEOUT_S = 15;
+constexpr qsizetype ERROR_LINE_CHARS = 80;
+
+// The program's own contact address for the polite pool of Crossref.
+QString contact_address() {
+    return QString::fromLatin1(config::PLACEHOLDER_EMAIL);
+}
+
+QString user_agent() {
+    return QStringLiteral("Orvinel/1.0 (mailto:%1)").arg(contact_address());
+}
+
+std::optional<QString> best_match_doi(const QByteArray& body) {
+    const Json answer = Json::parse(body.toStdString(), nullptr, false);
+    if (!answer.is_object())
+        return std::nullopt;
+    const auto message = answer.find("message");
+    if (message == answer.end() || !message->is_object())
+        return std::nullopt;
+    const auto items = message->find("items");
+    if (items == message->end() || !items->is_array() || items->empty())
+        return std::nullopt;
+    const Json& best = items->front();
+    const auto score = best.is_object() ? best.find("score") : best.end();
+    const double value = score != best.end() && score->is_number() ? score->get<double>() : 0.0;
+    if (value < MIN_SCORE)
+        return std::nullopt;
+    const QString doi = json_text(best, "DOI").trimmed();
+    if (doi.isEmpty())
+        return std::nullopt;
+    return doi;
+}
+
+} // namespace
+
+Json to_json(const ResolvedInput& input) {
+    Json j = Json::object();
+    j["doi"] = to_std(input.doi);
+    j["original"] = to_std(input.original);
+    j["resolved"] = input.resolved;
+    j["error"] = to_std(input.error);
+    return j;
+}
+
+bool is_doi(const QString& text) {
+    static const QRegularExpression pattern(QStringLiteral(R"(^10\.[\d]{4,}[/\\].+)"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    return pattern.match(text.trimmed()).hasMatch();
+}
+
+QString clean_input_line(const QString& line) {
+    const QString trimmed = line.trimmed();
+    qsizetype start = 0;
+    qsizetype end = trimmed.size();
+    while (start < end && trimmed[start] == ',')
+        ++start;
+    while (end > start && trimmed[end - 1] == ',')
+        --end;
+    return trimmed.mid(start, end - start);
+}
+
+std::optional<QString> title_to_doi(const QString& title, const QString& proxy,
+                                    const Endpoints& endpoints) {
+    const QString query = title.trimmed();
+    if (query.isEmpty())
+        return std::nullopt;
+    try {
+        // Deliberately not the browser-like download session: Crossref wants to know who asks.
+        Session session(SessionOptions{{{QStringLiteral("User-Agent"), user_agent()}}, proxy});
+        RequestOptions options;
+        options.query = {{QStringLiteral("query.title"), query},
+                         {QStringLiteral("rows"), QStringLiteral("1")},
+                         {QStringLiteral("select"), QStringLiteral("DOI,title,score")},
+                         {QStringLiteral("mailto"), contact_address()}};
+        options.timeout_s = LOOKUP_TIMEOUT_S;
+        const HttpResponse answer = session.get(
+            endpoints.url(QStringLiteral("crossref"), QStringLiteral("works")), options);
+        if (answer.status >= 400 && answer.status <= 599)
+            return std::nullopt;
+        return best_match_doi(answer.body);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+ResolvedInput resolve_input_line(const QString& line, const QString& proxy,
+                                 const Endpoints& endpoints) {
+    const QString cleaned = clean_input_line(line);
+    if (cleaned.isEmpty())
+        return {{}, {}, false, QStringLiteral("empty")};
+    if (is_doi(cleaned))
+        return {cleaned, cleaned, false, {}};
+    if (const auto doi = title_to_doi(cleaned, proxy, endpoints))
+        return {*doi, cleaned, true, {}};
+    return {{},
+            cleaned,
+            true,
+            QStringLiteral("Title not found in CrossRef: ") + cleaned.left(ERROR_LINE_CHARS)};
+}
+
+} // namespace vellumark

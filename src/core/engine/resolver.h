@@ -1,0 +1,41 @@
+// Turns one input line into a DOI: a line that looks like a DOI is taken as it is, anything else
+// is a title looked up in the Crossref works search.
+#pragma once
+
+#include "net/endpoints.h"
+
+#include <vellumark/json.h>
+
+#include <QString>
+
+#include <optional>
+
+namespace vellumark {
+
+struct ResolvedInput {
+    QString doi;           // empty when there is none
+    QString original;      // the cleaned line
+    bool resolved = false; // the line was taken as a title and looked up
+    QString error;         // empty with a DOI; "empty" for a blank line; else why there is none
+
+    bool operator==(const ResolvedInput&) const = default;
+};
+
+Json to_json(const ResolvedInput& input);
+
+// Starts with "10.", four or more digits, "/" or "\" and at least one more character (case
+// insensitive, only the start anchored, surrounding white space ignored).
+bool is_doi(const QString& text);
+
+// Trimmed, then stripped of commas at both ends: a line pasted from a comma-separated list.
+QString clean_input_line(const QString& line);
+
+// The best Crossref match's DOI when it scores 60 or more; nothing on any failure.
+std::optional<QString> title_to_doi(const QString& title, const QString& proxy = {},
+                                    const Endpoints& endpoints = Endpoints());
+
+// Never throws and never reports: a failed lookup is the unresolved case.
+ResolvedInput resolve_input_line(const QString& line, const QString& proxy = {},
+                                 const Endpoints& endpoints = Endpoints());
+
+} // namespace vellumark

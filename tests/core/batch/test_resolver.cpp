@@ -1,0 +1,163 @@
+#include "config.h"
+#include "engine/resolver.h"
+#include "support/fake_server.h"
+#include "support/test_utils.h"
+
+#include <gtest/gtest.h>
+
+using namespace vellumark;
+using vellumark::test::FakeServer;
+using vellumark::test::Reply;
+
+namespace {
+
+std::string search_answer(const std::string& items) {
+    return R"({"status":"ok","message-type":"work-list","message":{"items":)" + items + "}}";
+}
+
+class ResolverTest : public ::testing::Test {
+protected:
+    Endpoints endpoints() const { return Endpoints().set("crossref", crossref.base()); }
+    ResolvedInput resolve(const QString& line) const {
+        return resolve_input_line(line, {}, endpoints());
+    }
+
+    FakeServer crossref;
+};
+
+} // namespace
+
+TEST(DoiRecognition, OnlyTheStartIsAnchored) {
+    struct Case {
+        const char* text;
+        bool doi;
+    } cases[] = {
+        {"10.1000/182", true},
+        {"10.123/abc", false}, // three digits
+        {"10.1000\\abc", true},
+        {"doi:10.1000/182", false},
+        {"https://doi.org/10.1000/182", false},
+        {"  10.1000/182  ", true},
+        {"10.1000/182 and then words", true},
+        {"10.12345678/X.Y", true},
+        {"10.1000/", false},
+        {"10.1000", false},
+        {"10,1000/182", false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(is_doi(QString::fromUtf8(c.text)), c.doi) << c.text;
+}
+
+TEST(InputCleaning, TrimsThenStripsCommas) {
+    EXPECT_EQ(clean_input_line(" ,,10.1000/182,, "), "10.1000/182");
+    EXPECT_EQ(clean_input_line("a, b"), "a, b");
+    EXPECT_EQ(clean_input_line(" , "), "");
+}
+
+TEST_F(ResolverTest, BlankAndDoiLinesNeedNoLookup) {
+    struct Case {
+        const char* line;
+        ResolvedInput expected;
+    } cases[] = {
+        {"", {"", "", false, "empty"}},
+        {"    \t ", {"", "", false, "empty"}},
+        {",,", {"", "", false, "empty"}},
+        {"10.1000/182", {"10.1000/182", "10.1000/182", false, ""}},
+        {"10.1000/182,", {"10.1000/182", "10.1000/182", false, ""}},
+        {",10.1000/182,", {"10.1000/182", "10.1000/182", false, ""}},
+        {"  10.1000\\abc  ", {"10.1000\\abc", "10.1000\\abc", false, ""}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(resolve(QString::fromUtf8(c.line)), c.expected) << c.line;
+    EXPECT_TRUE(crossref.requests().empty());
+}
+
+TEST_F(ResolverTest, BestMatchIsAcceptedFromScoreSixty) {
+    struct Case {
+        const char* name;
+        Reply reply;
+        const char* doi; // empty: unresolved
+    } cases[] = {
+        {"exactly 60", Reply::json(search_answer(R"([{"DOI":"10.5555/sixty","score":60}])")),
+         "10.5555/sixty"},
+        {"59.9", Reply::json(search_answer(R"([{"DOI":"10.5555/below","score":59.9}])")), ""},
+        {"high, DOI trimmed",
+         Reply::json(search_answer(R"([{"DOI":" 10.5555/x ","title":["T"],"score":142.7}])")),
+         "10.5555/x"},
+        {"only the first item counts",
+         Reply::json(search_answer(
+             R"([{"DOI":"10.5555/low","score":10},{"DOI":"10.5555/high","score":99}])")),
+         ""},
+        {"no score", Reply::json(search_answer(R"([{"DOI":"10.5555/noscore"}])")), ""},
+        {"score as text", Reply::json(search_answer(R"([{"DOI":"10.5555/t","score":"99"}])")), ""},
+        {"empty DOI", Reply::json(search_answer(R"([{"DOI":"  ","score":90}])")), ""},
+        {"no DOI", Reply::json(search_answer(R"([{"score":90}])")), ""},
+        {"no items", Reply::json(search_answer("[]")), ""},
+        {"no message", Reply::json(R"({"status":"ok"})"), ""},
+        {"items not a list", Reply::json(search_answer("{}")), ""},
+        {"not JSON", Reply::html("<html>busy</html>"), ""},
+        {"error status with a match",
+         Reply::json(search_answer(R"([{"DOI":"10.5555/x","score":90}])"), 503), ""},
+        {"not found", Reply::text("Resource not found.", 404), ""},
+    };
+    const QString title = QStringLiteral("Deep learning for everything");
+    for (const auto& c : cases) {
+        crossref.route("/works", c.reply);
+        const ResolvedInput got = resolve(title);
+        const QString doi = QString::fromUtf8(c.doi);
+        const ResolvedInput expected{
+            doi, title, true,
+            doi.isEmpty() ? QStringLiteral("Title not found in CrossRef: ") + title : QString()};
+        EXPECT_EQ(got, expected) << c.name;
+    }
+}
+
+TEST_F(ResolverTest, SendsOneOwnRequestWithoutBrowserHeaders) {
+    crossref.route("/works", Reply::json(search_answer(R"([{"DOI":"10.5555/a","score":80}])")));
+    ASSERT_EQ(title_to_doi(QStringLiteral("  A & B: cats, dogs  "), {}, endpoints()),
+              QStringLiteral("10.5555/a"));
+
+    const auto requests = crossref.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    const auto& r = requests.front();
+    EXPECT_EQ(r.path, "/works");
+    const std::string contact = config::PLACEHOLDER_EMAIL;
+    EXPECT_EQ(r.raw_query, "query.title=A+%26+B%3A+cats%2C+dogs&rows=1&select=DOI%2Ctitle%2Cscore"
+                           "&mailto=vellumark.user%40vellumark.app");
+    EXPECT_EQ(r.param("mailto"), contact);
+    EXPECT_EQ(r.header("User-Agent"), "Orvinel/1.0 (mailto:" + contact + ")");
+    EXPECT_FALSE(r.has_header("Accept-Language"));
+    EXPECT_FALSE(r.has_header("Cookie"));
+    EXPECT_FALSE(r.has_header("Referer"));
+    EXPECT_NE(r.header("Accept"),
+              "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8");
+}
+
+TEST_F(ResolverTest, UnresolvedTitleShowsItsFirstEightyCharacters) {
+    crossref.route("/works", Reply::json(search_answer("[]")));
+    const QString title = QString(79, QLatin1Char('a')) + QStringLiteral("bcd");
+    const ResolvedInput got = resolve(QStringLiteral(" ,") + title + QStringLiteral(", "));
+    EXPECT_EQ(got.original, title);
+    EXPECT_EQ(got.error, QStringLiteral("Title not found in CrossRef: ") + title.left(80));
+    EXPECT_TRUE(got.error.endsWith(QStringLiteral("ab")));
+}
+
+TEST(ResolverFailures, UnreachableServiceIsSilentlyUnresolved) {
+    int port = 0;
+    {
+        FakeServer gone; // a port that was just free and is closed again
+        port = gone.port();
+    }
+    const Endpoints dead =
+        Endpoints().set("crossref", QStringLiteral("http://127.0.0.1:%1").arg(port));
+    EXPECT_EQ(title_to_doi(QStringLiteral("x"), {}, dead), std::nullopt);
+    EXPECT_EQ(title_to_doi(QStringLiteral("   "), {}, dead), std::nullopt);
+    EXPECT_EQ(resolve_input_line(QStringLiteral("some title"), {}, dead).error,
+              QStringLiteral("Title not found in CrossRef: some title"));
+}
+
+TEST(ResolvedInputJson, FieldsInOrder) {
+    EXPECT_EQ(json_dump(to_json(ResolvedInput{"10.1/x", "t", true, ""})),
+              R"({"doi":"10.1/x","original":"t","resolved":true,"error":""})");
+}
