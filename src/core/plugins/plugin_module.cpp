@@ -1,5 +1,14 @@
 #include "plugins/plugin_module.h"
 
+#include <QDir>
+#include <QFile>
+
+#if defined(Q_OS_WIN)
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
+
 #include <stdexcept>
 
 namespace vellumark {
@@ -14,32 +23,64 @@ QString PluginModule::file_name() {
 #endif
 }
 
-PluginModule::PluginModule(const QString& path)
-    : _library(path) {
-    // Every symbol is bound now, so a module missing one fails here with a message rather
-    // than later inside a download thread.
-    _library.setLoadHints(QLibrary::ResolveAllSymbolsHint);
+namespace {
+
+#if defined(Q_OS_WIN)
+void* open_library(const QString& path) {
+    return LoadLibraryW(reinterpret_cast<LPCWSTR>(QDir::toNativeSeparators(path).utf16()));
 }
+QString load_error(const QString& path) {
+    return QStringLiteral("cannot load %1: error %2").arg(path).arg(GetLastError());
+}
+void* find_symbol(void* handle, const char* name) {
+    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(handle), name));
+}
+void close_library(void* handle) {
+    FreeLibrary(static_cast<HMODULE>(handle));
+}
+#else
+// Every symbol is bound at once, so a module missing one fails here with a message rather than
+// later inside a download thread; its symbols stay out of the global namespace.
+void* open_library(const QString& path) {
+    return dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
+}
+QString load_error(const QString&) {
+    return QString::fromLocal8Bit(dlerror());
+}
+void* find_symbol(void* handle, const char* name) {
+    return dlsym(handle, name);
+}
+void close_library(void* handle) {
+    dlclose(handle);
+}
+#endif
+
+} // namespace
 
 PluginModule::~PluginModule() {
-    if (_library.isLoaded())
-        _library.unload();
+    if (_handle)
+        close_library(_handle);
 }
 
 std::shared_ptr<PluginModule> PluginModule::load(const QString& path) {
-    std::shared_ptr<PluginModule> module(new PluginModule(path));
-    if (!module->_library.load())
-        throw std::runtime_error(to_std(module->_library.errorString()));
+    std::shared_ptr<PluginModule> module(new PluginModule());
+    module->_handle = open_library(path);
+    if (!module->_handle)
+        throw std::runtime_error(to_std(load_error(path)));
     module->_factory =
-        reinterpret_cast<PluginFactoryFunction>(module->_library.resolve(PLUGIN_FACTORY_SYMBOL));
+        reinterpret_cast<PluginFactoryFunction>(module->_symbol(PLUGIN_FACTORY_SYMBOL));
     if (!module->_factory)
         return nullptr;
     module->_check_abi();
     return module;
 }
 
-void PluginModule::_check_abi() {
-    auto abi_of = reinterpret_cast<PluginAbiFunction>(_library.resolve(PLUGIN_ABI_SYMBOL));
+void* PluginModule::_symbol(const char* name) const {
+    return find_symbol(_handle, name);
+}
+
+void PluginModule::_check_abi() const {
+    auto abi_of = reinterpret_cast<PluginAbiFunction>(_symbol(PLUGIN_ABI_SYMBOL));
     const PluginAbi* abi = abi_of ? abi_of() : nullptr;
     if (!abi || abi->magic != PLUGIN_ABI_MAGIC)
         throw std::runtime_error("module was not built with the Vellumark plug-in SDK "

@@ -4,7 +4,6 @@
 
 #include <vellumark/plugin.h>
 
-#include <QLibrary>
 #include <QString>
 
 #include <memory>
@@ -31,10 +30,12 @@ public:
     std::shared_ptr<PluginBase> create() const;
 
 private:
-    explicit PluginModule(const QString& path);
-    void _check_abi();
+    PluginModule() = default;
+    void* _symbol(const char* name) const;
+    void _check_abi() const;
 
-    QLibrary _library;
+    // The system's handle; every load counts, and the code goes only with the last close.
+    void* _handle = nullptr;
     PluginFactoryFunction _factory = nullptr;
 };
 
