@@ -19,12 +19,9 @@ int run(const QStringList& args) {
     FetchWorker worker(parsed->positional.first().trimmed(), SettingsView(settings).proxy(),
                        Endpoints::from_settings(settings));
     int code = EXIT_ALL_OK;
-    QObject::connect(&worker, &FetchWorker::done, QCoreApplication::instance(),
-                     [](const LiteratureInfo& info) {
-                         if (info.source.isEmpty())
-                             print_err(QStringLiteral("no metadata service knows this DOI"));
-                         print_out(to_qstring(json_dump(to_json(info))));
-                     });
+    QObject::connect(
+        &worker, &FetchWorker::done, QCoreApplication::instance(),
+        [](const LiteratureInfo& info) { print_out(to_qstring(json_dump(to_json(info)))); });
     QObject::connect(&worker, &FetchWorker::error, QCoreApplication::instance(),
                      [&code](const QString& message) {
                          print_err(message);

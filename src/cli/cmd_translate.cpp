@@ -46,7 +46,7 @@ int run(const QStringList& args) {
 
 const CommandRegistration reg({"translate", 60,
                                "translate [--lang CODE] TITLE...  titles translated (CODE: an "
-                               "interface language, default the lang setting)",
+                               "interface language; default the lang setting)",
                                &run});
 
 } // namespace
