@@ -62,11 +62,11 @@ Document parse_html(const QByteArray& html, const QString& charset) {
     Q_UNUSED(initialised);
     if (html.isEmpty() || html.size() > std::numeric_limits<int>::max())
         return nullptr;
-    int options = HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING;
+    const int options =
+        HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING;
     const QuietLibxml quiet;
+    // A charset given here beats any the page names itself; without one the page's own applies.
     const QByteArray encoding = decodable_charset(charset);
-    if (!encoding.isEmpty())
-        options |= HTML_PARSE_IGNORE_ENC; // the answer's own charset beats the page's claim
     return Document(htmlReadMemory(html.constData(), int(html.size()), nullptr,
                                    encoding.isEmpty() ? nullptr : encoding.constData(), options));
 }

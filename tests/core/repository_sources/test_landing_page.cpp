@@ -9,7 +9,9 @@
 
 #include <cstdio>
 #include <random>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 using namespace vellumark;
 
@@ -172,6 +174,30 @@ TEST(LandingPage, HostileMarkupNeitherCrashesNorSpeaks) {
         EXPECT_EQ(said, QByteArray());
         EXPECT_EQ(links.link_urls.value(0), "https://pub.example.org/first.pdf");
     }
+}
+
+TEST(LandingPage, ParsesOnManyThreadsAtOnce) {
+    const QByteArray page = "<meta name='citation_pdf_url' content='https://a.org/m.pdf'>"
+                            "<a href='/l.pdf'>x</a>";
+    const QByteArray broken =
+        utf16_le(QStringLiteral("<a href='/u.pdf'>x</a>")) + QByteArray("\x00\xD8<\x00", 4);
+    std::vector<LandingPageLinks> results(16);
+    const QByteArray said = stderr_during([&] {
+        std::vector<std::thread> threads;
+        for (size_t i = 0; i < results.size(); ++i)
+            threads.emplace_back([&, i] {
+                for (int round = 0; round < 50; ++round) {
+                    read_landing_page(broken, QStringLiteral("utf-16"), PAGE);
+                    results[i] = read_landing_page(page, {}, PAGE);
+                }
+            });
+        for (std::thread& t : threads)
+            t.join();
+    });
+    EXPECT_EQ(said, QByteArray());
+    for (const LandingPageLinks& links : results)
+        EXPECT_EQ(links.candidates(),
+                  QStringList({"https://a.org/m.pdf", "https://pub.example.org/l.pdf"}));
 }
 
 TEST(LandingPage, NoPageNoLinks) {
