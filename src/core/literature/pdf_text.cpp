@@ -71,7 +71,7 @@ QString PdfTextReader::default_helper_path() {
 PdfText PdfTextReader::read(const QString& pdf_path) const {
     if (!QFileInfo(_helper_path).isExecutable())
         return {{},
-                QStringLiteral("No PDF text extractor is available (missing %1)")
+                QStringLiteral("No PDF text extractor is available (no helper program at %1)")
                     .arg(QDir::toNativeSeparators(_helper_path))};
 
     QProcess helper;
