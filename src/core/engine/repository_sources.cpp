@@ -7,7 +7,9 @@
 
 #include <QSet>
 
+#include <optional>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace vellumark {
@@ -58,7 +60,7 @@ QString core_candidate(const Json& result) {
 Json crossref_message(const Json& answer) {
     if (!answer.contains("message") || !answer["message"].is_object())
         throw std::runtime_error("answer lacks the object member 'message'");
-    return answer["message"];
+    return answer.at("message");
 }
 
 bool is_crossref_pdf_link(const Json& link) {
