@@ -53,6 +53,10 @@ std::optional<ParsedArgs> parse_args(const QStringList& args, const QStringList&
 Settings load_settings(const ParsedArgs& parsed);
 QString settings_path(const ParsedArgs& parsed);
 
+// Says once per process on standard error, while the contact e-mail of these settings is still
+// the placeholder, that Unpaywall and Crossref ask for the user's own address and where to set it.
+void note_placeholder_email(const Settings& settings, const QString& settings_file);
+
 // The sources of the enabled plug-ins of these settings, in load order, to follow the ten
 // built-in ones. The entries keep their plug-in's code loaded for as long as they live.
 QList<SourceEntry> enabled_plugin_sources(const Settings& settings);

@@ -1,5 +1,7 @@
 #include "cli/cli.h"
 
+#include <mutex>
+
 namespace vellumark::cli {
 
 std::optional<ParsedArgs> parse_args(const QStringList& args, const QStringList& value_options) {
@@ -37,5 +39,18 @@ QString settings_path(const ParsedArgs& parsed) {
 }
 
 Settings load_settings(const ParsedArgs& parsed) { return config::load(settings_path(parsed)); }
+
+void note_placeholder_email(const Settings& settings, const QString& settings_file) {
+    if (SettingsView(settings).email() != QLatin1String(config::PLACEHOLDER_EMAIL))
+        return;
+    static std::once_flag told;
+    std::call_once(told, [&] {
+        print_err(QStringLiteral(
+                      "note: the contact e-mail is still the built-in placeholder. Unpaywall and "
+                      "Crossref ask for your own address: set \"email\" in %1 (or in the "
+                      "window's Settings dialog).")
+                      .arg(settings_file));
+    });
+}
 
 }  // namespace vellumark::cli

@@ -1,0 +1,66 @@
+// vellumark-cli fetch DOI: one DOI through the download chain, with the settings file's contact
+// e-mail, proxy, cookies, CORE key, service addresses and enabled plug-ins.
+#include "cli/cli.h"
+#include "engine/paper_downloader.h"
+#include "net/endpoints.h"
+
+#include <optional>
+#include <stdexcept>
+
+namespace vellumark::cli {
+
+namespace {
+
+constexpr const char* SYNOPSIS = "fetch    [--out DIR] DOI          one DOI through the chain";
+
+void print_step(const QString& doi, const QString& source, const QString& status,
+                const QString& detail) {
+    QString line = QStringLiteral("[%1] %2: %3").arg(doi, source, status);
+    if (!detail.isEmpty())
+        line += QStringLiteral(" (%1)").arg(detail);
+    print_err(line);
+}
+
+std::optional<PaperDownloader> make_downloader(const Settings& settings, const QString& out_dir) {
+    const SettingsView view(settings);
+    try {
+        return std::make_optional<PaperDownloader>(
+            out_dir, view.email(), view.proxy(), view.cookies(), view.core_key(),
+            enabled_plugin_sources(settings), Endpoints::from_settings(settings));
+    } catch (const std::exception& e) {
+        print_err(QStringLiteral("vellumark-cli: ") + QString::fromUtf8(e.what()));
+        return std::nullopt;
+    }
+}
+
+int run(const QStringList& args) {
+    if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
+        print_err(QStringLiteral("usage: vellumark-cli ") + QString::fromLatin1(SYNOPSIS));
+        return EXIT_ALL_OK;
+    }
+    const auto parsed = parse_args(args, {QStringLiteral("--out")});
+    if (!parsed)
+        return EXIT_BAD_USAGE;
+    if (parsed->positional.size() != 1 || parsed->positional.first().trimmed().isEmpty())
+        return usage_error(QStringLiteral("fetch takes exactly one DOI"));
+    const QString doi = parsed->positional.first();
+
+    const Settings settings = load_settings(*parsed);
+    note_placeholder_email(settings, settings_path(*parsed));
+    const QString out_dir =
+        parsed->options.value(QStringLiteral("--out"), SettingsView(settings).out_dir());
+    const auto downloader = make_downloader(settings, out_dir);
+    if (!downloader)
+        return EXIT_BAD_USAGE;
+
+    DownloadResult result = downloader->download(doi, &print_step);
+    result.original = doi;
+    print_out(to_qstring(json_dump(to_json(result))));
+    return result.success ? EXIT_ALL_OK : EXIT_SOME_FAILED;
+}
+
+const CommandRegistration reg({"fetch", 10, SYNOPSIS, &run});
+
+} // namespace
+
+} // namespace vellumark::cli
