@@ -158,6 +158,9 @@ FakeServer::FakeServer() : _impl(std::make_unique<Impl>()) {
     };
     _impl->server.Get(".*", handler);
     _impl->server.set_keep_alive_max_count(1000);
+    _impl->server.set_tcp_nodelay(true);  // no 40 ms delayed-ACK stall per answer
+    // Idle kept-alive connections end soon, so stopping the server never waits long for them.
+    _impl->server.set_keep_alive_timeout(1);
     _port = _impl->server.bind_to_any_port("127.0.0.1");
     _impl->thread = std::thread([this] { _impl->server.listen_after_bind(); });
     while (!_impl->server.is_running())
