@@ -1,0 +1,317 @@
+// vellumark-cli download: a batch of lines through the download worker, run the way the window
+// runs it, with the same run log file.
+#include "cli/cli.h"
+#include "cli/worker_thread.h"
+#include "engine/download_worker.h"
+#include "engine/exports.h"
+#include "engine/resolver.h"
+#include "engine/run_log.h"
+#include "net/endpoints.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QSocketNotifier>
+#include <QTextStream>
+
+#include <csignal>
+#include <cstdio>
+#include <functional>
+#include <optional>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace vellumark::cli {
+
+namespace {
+
+constexpr int MAX_THREADS = 10;
+
+// The write end of the pipe that turns SIGINT into an event of the event loop.
+int interrupt_pipe_write_end = -1;
+
+extern "C" void on_interrupt(int) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t ignored = ::write(interrupt_pipe_write_end, &byte, 1);
+}
+
+// The first Ctrl-C calls back on the event loop's thread; the handler is installed for one
+// delivery only, so a second Ctrl-C ends the process at once by the default action.
+class InterruptWatch {
+public:
+    explicit InterruptWatch(std::function<void()> on_first)
+        : _on_first(std::move(on_first)) {
+        if (::pipe2(_fds, O_CLOEXEC | O_NONBLOCK) != 0)
+            return;
+        interrupt_pipe_write_end = _fds[1];
+        _notifier.emplace(_fds[0], QSocketNotifier::Read);
+        QObject::connect(&*_notifier, &QSocketNotifier::activated, [this] {
+            char byte;
+            while (::read(_fds[0], &byte, 1) > 0) {
+            }
+            _on_first();
+        });
+        struct sigaction action {};
+        action.sa_handler = on_interrupt;
+        action.sa_flags = SA_RESETHAND | SA_RESTART;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, &_previous);
+    }
+
+    ~InterruptWatch() {
+        if (!_notifier)
+            return;
+        sigaction(SIGINT, &_previous, nullptr);
+        _notifier.reset();
+        interrupt_pipe_write_end = -1;
+        ::close(_fds[0]);
+        ::close(_fds[1]);
+    }
+
+    InterruptWatch(const InterruptWatch&) = delete;
+    InterruptWatch& operator=(const InterruptWatch&) = delete;
+
+private:
+    std::function<void()> _on_first;
+    int _fds[2] = {-1, -1};
+    std::optional<QSocketNotifier> _notifier;
+    struct sigaction _previous {};
+};
+
+// One line on standard error: redrawn in place on a terminal, printed after each finished item
+// otherwise, so that a log file gets a readable history instead of control characters.
+class ProgressDisplay {
+public:
+    explicit ProgressDisplay(int total)
+        : _total(total)
+        , _terminal(::isatty(STDERR_FILENO)) {}
+
+    void log(const QString& line) {
+        _clear();
+        print_err(line);
+        _draw();
+    }
+    void set_current(const QString& status) {
+        _current = status;
+        _draw();
+    }
+    void count(bool success) {
+        ++(success ? _ok : _failed);
+        if (_terminal)
+            _draw();
+        else
+            print_err(_text());
+    }
+    void end() {
+        _clear();
+        if (_terminal)
+            print_err(_text());
+    }
+
+private:
+    QString _text() const {
+        QString text = QStringLiteral("[%1/%2] ok %3, failed %4")
+                           .arg(_ok + _failed)
+                           .arg(_total)
+                           .arg(_ok)
+                           .arg(_failed);
+        if (!_current.isEmpty())
+            text += QStringLiteral(" | ") + _current;
+        return text;
+    }
+    void _clear() const {
+        if (_terminal)
+            std::fputs("\r\033[K", stderr);
+    }
+    void _draw() const {
+        if (!_terminal)
+            return;
+        _clear();
+        std::fputs(_text().toUtf8().constData(), stderr);
+        std::fflush(stderr);
+    }
+
+    const int _total;
+    const bool _terminal;
+    int _ok = 0;
+    int _failed = 0;
+    QString _current;
+};
+
+struct Options {
+    QStringList lines;
+    QString out_dir;
+    int threads = 3;
+    QString csv;
+};
+
+std::optional<QString> read_text(const QString& source) {
+    QFile file;
+    const bool opened = source == QLatin1String("-")
+                            ? file.open(stdin, QIODevice::ReadOnly)
+                            : (file.setFileName(source), file.open(QIODevice::ReadOnly));
+    if (!opened)
+        return std::nullopt;
+    return QString::fromUtf8(file.readAll());
+}
+
+// The lines of every named file in turn, or of standard input when none is named.
+std::optional<QStringList> read_lines(QStringList sources) {
+    if (sources.isEmpty())
+        sources << QStringLiteral("-");
+    QStringList lines;
+    for (const QString& source : sources) {
+        const auto text = read_text(source);
+        if (!text) {
+            print_err(QStringLiteral("vellumark-cli: cannot read '%1'").arg(source));
+            return std::nullopt;
+        }
+        lines += text->split(QLatin1Char('\n'));
+    }
+    return lines;
+}
+
+std::optional<int> thread_count(const ParsedArgs& parsed, const SettingsView& view) {
+    const QString given = parsed.options.value(QStringLiteral("--threads"));
+    if (given.isEmpty())
+        return view.threads();
+    bool ok = false;
+    const int n = given.toInt(&ok);
+    if (!ok || n < 1 || n > MAX_THREADS)
+        return std::nullopt;
+    return n;
+}
+
+int usable_line_count(const QStringList& lines) {
+    return static_cast<int>(std::count_if(lines.begin(), lines.end(), [](const QString& line) {
+        return !clean_input_line(line).isEmpty();
+    }));
+}
+
+// Everything the run reports, handled on the event loop's thread as the window handles it.
+class BatchReport {
+public:
+    BatchReport(QString run_log, int total)
+        : _run_log(std::move(run_log))
+        , _display(total) {}
+
+    void connect_to(const DownloadWorker& worker) {
+        QObject* here = QCoreApplication::instance();
+        QObject::connect(&worker, &DownloadWorker::log_msg, here,
+                         [this](const QString& message, const QString&) { _display.log(message); });
+        QObject::connect(&worker, &DownloadWorker::status_msg, here,
+                         [this](const QString& status) { _display.set_current(status); });
+        QObject::connect(&worker, &DownloadWorker::item_done, here,
+                         [this](const DownloadResult& result) { _on_item_done(result); });
+    }
+
+    void note(const QString& line) { _display.log(line); }
+    void end() { _display.end(); }
+
+    const QList<DownloadResult>& results() const { return _results; }
+    bool all_succeeded(int expected) const {
+        return _results.size() == expected &&
+               std::all_of(_results.begin(), _results.end(),
+                           [](const DownloadResult& r) { return r.success; });
+    }
+
+private:
+    void _on_item_done(const DownloadResult& result) {
+        _results << result;
+        print_out(to_qstring(json_dump(to_json(result))));
+        if (!append_run_log(_run_log, result) && !_log_failure_told) {
+            _log_failure_told = true;
+            _display.log(QStringLiteral("cannot append to the run log ") + _run_log);
+        }
+        _display.count(result.success);
+    }
+
+    const QString _run_log;
+    ProgressDisplay _display;
+    QList<DownloadResult> _results;
+    bool _log_failure_told = false;
+};
+
+std::optional<Options> parse_options(const ParsedArgs& parsed, const Settings& settings) {
+    const SettingsView view(settings);
+    Options options;
+    const auto threads = thread_count(parsed, view);
+    if (!threads) {
+        usage_error(QStringLiteral("--threads takes a number from 1 to %1").arg(MAX_THREADS));
+        return std::nullopt;
+    }
+    options.threads = *threads;
+    options.out_dir = parsed.options.value(QStringLiteral("--out"), view.out_dir());
+    options.csv = parsed.options.value(QStringLiteral("--csv"));
+    const auto lines = read_lines(parsed.positional);
+    if (!lines)
+        return std::nullopt;
+    options.lines = *lines;
+    return options;
+}
+
+int run_batch(const Options& options, const Settings& settings) {
+    const int total = usable_line_count(options.lines);
+    if (total == 0) {
+        print_err(QStringLiteral("vellumark-cli: the input holds no DOI or title"));
+        return EXIT_BAD_USAGE;
+    }
+    QDir().mkpath(options.out_dir);
+    const CreatedRunLog log =
+        create_run_log(options.out_dir, RunKind::Download, QDateTime::currentDateTime());
+    if (!log.error.isEmpty()) {
+        print_err(QStringLiteral("vellumark-cli: cannot create the run log in '%1': %2")
+                      .arg(options.out_dir, log.error));
+        return EXIT_BAD_USAGE;
+    }
+
+    const SettingsView view(settings);
+    DownloadWorker worker(options.lines, options.out_dir, view.email(), options.threads,
+                          view.proxy(), view.cookies(), view.core_key(),
+                          enabled_plugin_sources(settings), Endpoints::from_settings(settings));
+    BatchReport report(log.path, total);
+    report.connect_to(worker);
+    InterruptWatch interrupt([&] {
+        report.note(QStringLiteral("Stopping: running downloads finish first "
+                                   "(Ctrl-C again ends at once)"));
+        worker.stop();
+    });
+    run_on_thread(worker);
+    report.end();
+
+    bool ok = report.all_succeeded(total);
+    if (!options.csv.isEmpty()) {
+        const QString error = write_csv_export(options.csv, report.results());
+        if (!error.isEmpty()) {
+            print_err(
+                QStringLiteral("vellumark-cli: cannot write '%1': %2").arg(options.csv, error));
+            ok = false;
+        }
+    }
+    print_err(QStringLiteral("Run log: ") + log.path);
+    return ok ? EXIT_ALL_OK : EXIT_SOME_FAILED;
+}
+
+int run(const QStringList& args) {
+    const auto parsed = parse_args(
+        args, {QStringLiteral("--out"), QStringLiteral("--threads"), QStringLiteral("--csv")});
+    if (!parsed)
+        return EXIT_BAD_USAGE;
+    const Settings settings = load_settings(*parsed);
+    const auto options = parse_options(*parsed, settings);
+    if (!options)
+        return EXIT_BAD_USAGE;
+    note_placeholder_email(settings, settings_path(*parsed));
+    register_engine_metatypes();
+    return run_batch(*options, settings);
+}
+
+const CommandRegistration reg({"download", 20,
+                               "download [--out DIR] [--threads N] [--csv FILE] [FILE|-]   a "
+                               "batch of lines",
+                               &run});
+
+} // namespace
+
+} // namespace vellumark::cli

@@ -1,0 +1,350 @@
+#include "config.h"
+#include "support/fake_world.h"
+#include "support/temp_settings.h"
+#include "support/test_utils.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <thread>
+
+using namespace vellumark;
+using vellumark::test::FakeWorld;
+using vellumark::test::RecordedRequest;
+using vellumark::test::Reply;
+using vellumark::test::TempWorkspace;
+
+namespace {
+
+constexpr int WAIT_MS = 60000; // a bound against hangs, never a speed claim
+
+struct CliRun {
+    int code = -1;
+    QByteArray out;
+    QByteArray err;
+
+    QList<QByteArray> out_lines() const {
+        QList<QByteArray> lines = out.split('\n');
+        if (!lines.isEmpty() && lines.last().isEmpty())
+            lines.removeLast();
+        return lines;
+    }
+};
+
+CliRun run_cli(const QStringList& args, const QByteArray& input = {}) {
+    QProcess process;
+    process.start(QStringLiteral(VELLUMARK_CLI), args);
+    EXPECT_TRUE(process.waitForStarted(WAIT_MS));
+    process.write(input);
+    process.closeWriteChannel();
+    EXPECT_TRUE(process.waitForFinished(WAIT_MS));
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+QByteArray read_all(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+// A world where Crossref knows one title, Unpaywall holds a PDF for every DOI under 10.5555/ok
+// and 10.5555/found, and nothing else anywhere has a PDF.
+class CliDownloadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        world.route("crossref", "works", [](const RecordedRequest& r) {
+            if (r.param("query.title") == "A known title")
+                return Reply::json(
+                    R"({"message":{"items":[{"DOI":"10.5555/found","score":88.5}]}})");
+            return Reply::json(R"({"message":{"items":[]}})");
+        });
+        world.route("crossref", "works/(.+)", [](const RecordedRequest& r) {
+            const std::string doi = r.path.substr(std::string("/crossref/works/").size());
+            return Reply::json(R"({"message":{"title":["Paper )" + doi + R"("]}})");
+        });
+        world.route("unpaywall", "v2/10\\.5555/(ok.*|found)", [this](const RecordedRequest&) {
+            return Reply::json(R"({"is_oa":true,"best_oa_location":{"url_for_pdf":")" +
+                               world.url("files", "paper.pdf").toStdString() + R"("}})");
+        });
+        world.route("files", "paper.pdf", Reply::pdf(4096));
+        write_settings(Json{{"email", "me@lab.org"}, {"enabled_plugins", Json::array()}});
+    }
+
+    void write_settings(const Json& members) const { world.write_settings(ws.config(), members); }
+
+    QStringList args(const QStringList& extra) const {
+        return QStringList{QStringLiteral("download"), QStringLiteral("--config"), ws.config(),
+                           QStringLiteral("--out"), ws.out_dir()} +
+               extra;
+    }
+
+    QString write_input(const QByteArray& text) const {
+        const QString path = ws.path("input.txt");
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        return path;
+    }
+
+    QString run_log_path() const {
+        const QStringList logs = QDir(ws.out_dir() + "/logs").entryList({"download_*.log"});
+        EXPECT_EQ(logs.size(), 1);
+        return logs.isEmpty() ? QString() : ws.out_dir() + "/logs/" + logs.first();
+    }
+
+    QByteArray ok_json(const QString& doi, const QString& original) const {
+        const QString file = QString(doi).replace('/', '_') + ".pdf";
+        return QStringLiteral(
+                   R"({"doi":"%1","title":"Paper %1","success":true,"source":"Unpaywall",)"
+                   R"("path":"%2","error":"","attempts":[{"source":"Unpaywall",)"
+                   R"("status":"OK","detail":"%3"}],"original":"%4"})")
+            .arg(doi, QDir(ws.out_dir()).filePath(file), file, original)
+            .toUtf8();
+    }
+
+    static QByteArray ok_block(const QString& doi) {
+        const QString file = QString(doi).replace('/', '_') + ".pdf";
+        return ("\n" + QString(70, '=') + "\n[OK] DOI: " + doi + "\nTitle: Paper " + doi +
+                "\nResult: " + file + "\n\nAttempted sources:\n  • Unpaywall: OK - " + file + "\n" +
+                QString(70, '=') + "\n")
+            .toUtf8();
+    }
+
+    TempWorkspace ws;
+    FakeWorld world;
+};
+
+} // namespace
+
+TEST_F(CliDownloadTest, MixedListGivesJsonLinesRunLogAndCsv) {
+    const QString input = write_input("10.5555/ok1\n"
+                                      "A known title\r\n"
+                                      "   \n"
+                                      "10.5555/ok1\n"
+                                      ",10.5555/ok2,\n"
+                                      "An unknown title\n"
+                                      "10.5555/missing\n");
+    const QString csv = ws.path("results.csv");
+    const CliRun run = run_cli(args({"--threads", "1", "--csv", csv, input}));
+    EXPECT_EQ(run.code, 1) << run.err.toStdString();
+
+    // Unresolved lines are reported during the resolution, before any download.
+    const QList<QByteArray> lines = run.out_lines();
+    ASSERT_EQ(lines.size(), 6) << run.out.toStdString();
+    EXPECT_EQ(lines[0], R"({"doi":"An unknown title","title":"","success":false,"source":"",)"
+                        R"("path":"","error":"Title not found in CrossRef: An unknown title",)"
+                        R"("attempts":[],"original":""})");
+    EXPECT_EQ(lines[1], ok_json("10.5555/ok1", "10.5555/ok1"));
+    EXPECT_EQ(lines[2], ok_json("10.5555/found", "A known title"));
+    EXPECT_EQ(lines[3], ok_json("10.5555/ok1", "10.5555/ok1"));
+    EXPECT_EQ(lines[4], ok_json("10.5555/ok2", "10.5555/ok2"));
+
+    const Json missing = Json::parse(lines[5].toStdString());
+    EXPECT_EQ(missing["doi"], "10.5555/missing");
+    EXPECT_EQ(missing["success"], false);
+    EXPECT_EQ(missing["error"], "All sources exhausted");
+    EXPECT_EQ(missing["original"], "10.5555/missing");
+    ASSERT_EQ(missing["attempts"].size(), 10u);
+
+    // The run log: header with the start time of its own name, then the blocks in arrival order.
+    const QString log_path = run_log_path();
+    const QString stamp = QFileInfo(log_path).completeBaseName().mid(QString("download_").size());
+    EXPECT_TRUE(QRegularExpression("^\\d{8}_\\d{6}$").match(stamp).hasMatch())
+        << stamp.toStdString();
+    QByteArray missing_block = "\n" + QByteArray(70, '=') +
+                               "\n[FAIL] DOI: 10.5555/missing\nTitle: Paper 10.5555/missing\n"
+                               "Result: All sources exhausted\n\nAttempted sources:\n";
+    for (const Json& a : missing["attempts"]) {
+        missing_block +=
+            "  • " + a["source"].get<std::string>() + ": " + a["status"].get<std::string>();
+        if (!a["detail"].get<std::string>().empty())
+            missing_block += " - " + a["detail"].get<std::string>();
+        missing_block += "\n";
+    }
+    missing_block += QByteArray(70, '=') + "\n";
+    EXPECT_EQ(read_all(log_path), "Vellumark Log - " + stamp.toUtf8() + "\n" + QByteArray(60, '-') +
+                                      "\n" + "\n" + QByteArray(70, '=') +
+                                      "\n[FAIL] DOI: An unknown title\n"
+                                      "Result: Title not found in CrossRef: An unknown title\n" +
+                                      QByteArray(70, '=') + "\n" + ok_block("10.5555/ok1") +
+                                      ok_block("10.5555/found") + ok_block("10.5555/ok1") +
+                                      ok_block("10.5555/ok2") + missing_block);
+
+    const QByteArray out = QDir(ws.out_dir()).absolutePath().toUtf8();
+    EXPECT_EQ(read_all(csv), "doi,success,source,path,error\r\n"
+                             "An unknown title,False,,,Title not found in CrossRef: An unknown "
+                             "title\r\n"
+                             "10.5555/ok1,True,Unpaywall," +
+                                 out +
+                                 "/10.5555_ok1.pdf,\r\n"
+                                 "10.5555/found,True,Unpaywall," +
+                                 out +
+                                 "/10.5555_found.pdf,\r\n"
+                                 "10.5555/ok1,True,Unpaywall," +
+                                 out +
+                                 "/10.5555_ok1.pdf,\r\n"
+                                 "10.5555/ok2,True,Unpaywall," +
+                                 out +
+                                 "/10.5555_ok2.pdf,\r\n"
+                                 "10.5555/missing,False,,,All sources exhausted\r\n");
+
+    // Log lines and the progress display go to standard error.
+    for (const char* expected :
+         {"Resolving inputs...\n", "⚠ Title not found in CrossRef: An unknown title\n",
+          "→ Title resolved: A known title → 10.5555/found\n", "▶ 10.5555/ok2\n",
+          "   ✓ 10.5555_found.pdf\n", "   ✗ 10.5555/missing  —  all sources failed\n",
+          "[6/6] ok 4, failed 2 | DOAJ  —  10.5555/missing\n"})
+        EXPECT_TRUE(run.err.contains(expected)) << expected << "\nin:\n" << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains("\033"));
+    EXPECT_FALSE(run.err.contains("placeholder"));
+    EXPECT_EQ(world.requests("crossref", "works").size(), 2u); // one search per title line
+}
+
+TEST_F(CliDownloadTest, AllSucceededFromStandardInputExitsZero) {
+    const CliRun run =
+        run_cli(args({"--threads", "3", "-"}), "10.5555/ok-a\n\n10.5555/ok-b\n10.5555/ok-c");
+    EXPECT_EQ(run.code, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out_lines().size(), 3);
+    for (const char* name : {"10.5555_ok-a.pdf", "10.5555_ok-b.pdf", "10.5555_ok-c.pdf"})
+        EXPECT_TRUE(QFile::exists(ws.out_dir() + "/" + name)) << name;
+    EXPECT_TRUE(run.err.contains("[3/3] ok 3, failed 0"));
+    EXPECT_TRUE(run.err.contains("Run log: " + run_log_path().toUtf8()));
+}
+
+TEST_F(CliDownloadTest, PlaceholderAddressIsNotedOnce) {
+    write_settings(Json{{"enabled_plugins", Json::array()}});
+    const CliRun run = run_cli(args({write_input("10.5555/ok-a\n10.5555/ok-b\n")}));
+    EXPECT_EQ(run.code, 0);
+    EXPECT_EQ(run.err.count("the contact e-mail is still the built-in placeholder"), 1)
+        << run.err.toStdString();
+    EXPECT_EQ(world.requests("unpaywall").front().param("email"), config::PLACEHOLDER_EMAIL);
+}
+
+TEST_F(CliDownloadTest, UnresolvedLinesAloneCountAsFailed) {
+    const CliRun run = run_cli(args({write_input("An unknown title\n")}));
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.out_lines().size(), 1);
+    EXPECT_TRUE(read_all(run_log_path()).contains("[FAIL] DOI: An unknown title\n"));
+}
+
+TEST_F(CliDownloadTest, BadUsageAndUnreadableInputExitTwo) {
+    const QString input = write_input("10.5555/ok\n");
+    const QString blank = ws.path("blank.txt");
+    {
+        QFile file(blank);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(" \n,\n");
+    }
+    const QStringList cases[] = {
+        {"--threads", "0", input},
+        {"--threads", "11", input},
+        {"--threads", "two", input},
+        {"--bogus", input},
+        {ws.path("no-such-file")},
+        {blank},
+        {"--threads"},
+    };
+    for (const QStringList& extra : cases) {
+        const CliRun run = run_cli(args(extra));
+        EXPECT_EQ(run.code, 2) << extra.join(' ').toStdString();
+        EXPECT_TRUE(run.out.isEmpty());
+    }
+    EXPECT_TRUE(world.server.requests().empty());
+}
+
+TEST_F(CliDownloadTest, ResolvePrintsOneRecordPerLine) {
+    const CliRun run = run_cli({"resolve", "--config", ws.config(), "10.1000/182,", "A known title",
+                                "An unknown title", "  "});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(
+        run.out_lines(),
+        QList<QByteArray>(
+            {R"({"doi":"10.1000/182","original":"10.1000/182","resolved":false,"error":""})",
+             R"({"doi":"10.5555/found","original":"A known title","resolved":true,"error":""})",
+             R"({"doi":"","original":"An unknown title","resolved":true,)"
+             R"("error":"Title not found in CrossRef: An unknown title"})",
+             R"({"doi":"","original":"","resolved":false,"error":"empty"})"}));
+    EXPECT_EQ(run_cli({"resolve", "--config", ws.config(), "10.1000/182"}).code, 0);
+    EXPECT_EQ(run_cli({"resolve", "--config", ws.config()}).code, 2);
+}
+
+namespace {
+
+// Unpaywall holds the download of 10.5555/ok-held until the test lets it go.
+class CliInterruptTest : public CliDownloadTest {
+protected:
+    void SetUp() override {
+        CliDownloadTest::SetUp();
+        world.route("unpaywall", "v2/10\\.5555/ok-held", [this](const RecordedRequest&) {
+            arrived = true;
+            for (int i = 0; i < 3000 && !released; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            return Reply::json(R"({"is_oa":true,"best_oa_location":{"url_for_pdf":")" +
+                               world.url("files", "paper.pdf").toStdString() + R"("}})");
+        });
+    }
+    void TearDown() override { released = true; }
+
+    void start(QProcess& process) {
+        process.start(QStringLiteral(VELLUMARK_CLI),
+                      args({"--threads", "1", "--csv", ws.path("r.csv"),
+                            write_input("10.5555/ok-held\n10.5555/ok-b\n10.5555/ok-c\n")}));
+        ASSERT_TRUE(process.waitForStarted(WAIT_MS));
+        process.setReadChannel(QProcess::StandardError);
+        for (int i = 0; i < 3000 && !arrived; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_TRUE(arrived);
+    }
+
+    // Reads standard error until it holds the text; what was read is kept in err.
+    bool wait_for_err(QProcess& process, const QByteArray& text) {
+        while (!err.contains(text)) {
+            if (!process.waitForReadyRead(WAIT_MS))
+                return false;
+            err += process.readAllStandardError();
+        }
+        return true;
+    }
+
+    std::atomic_bool arrived{false};
+    std::atomic_bool released{false};
+    QByteArray err;
+};
+
+} // namespace
+
+TEST_F(CliInterruptTest, FirstInterruptLetsTheRunningDownloadReport) {
+    QProcess process;
+    start(process);
+    ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+    ASSERT_TRUE(wait_for_err(process, "Stopping"));
+    released = true;
+    ASSERT_TRUE(process.waitForFinished(WAIT_MS));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 1);
+    const QByteArray out = process.readAllStandardOutput();
+    EXPECT_EQ(out.count('\n'), 1);
+    EXPECT_TRUE(out.startsWith(R"({"doi":"10.5555/ok-held")")) << out.toStdString();
+    EXPECT_EQ(read_all(run_log_path()).count("] DOI: "), 1);
+    EXPECT_EQ(read_all(ws.path("r.csv")).count("\r\n"), 2);
+    EXPECT_TRUE(world.requests("unpaywall", "v2/10\\.5555/ok-[bc]").empty());
+}
+
+TEST_F(CliInterruptTest, SecondInterruptEndsAtOnce) {
+    QProcess process;
+    start(process);
+    ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+    ASSERT_TRUE(wait_for_err(process, "Stopping"));
+    ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+    ASSERT_TRUE(process.waitForFinished(WAIT_MS)); // while the download is still held
+    EXPECT_FALSE(released);
+    EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);
+    EXPECT_TRUE(process.readAllStandardOutput().isEmpty());
+}
