@@ -35,15 +35,6 @@ QByteArray utf8_body(const HttpResponse& response) {
 
 } // namespace
 
-QString cut(const QString& text, qsizetype n) {
-    if (text.size() <= n)
-        return text;
-    QString head = text.left(n);
-    if (!head.isEmpty() && head.back().isHighSurrogate())
-        head.chop(1); // never leave half a character behind
-    return head;
-}
-
 QString describe_error(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);

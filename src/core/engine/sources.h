@@ -4,6 +4,7 @@
 #pragma once
 
 #include "net/endpoints.h"
+#include "text.h"
 
 #include <vellumark/source.h>
 
@@ -33,8 +34,5 @@ struct Sources {
     static SourceResult _try_doaj(const QString& doi, HttpSession& session,
                                   const Endpoints& endpoints);
 };
-
-// An error's description cut to n characters, as sources and attempts report it.
-QString cut(const QString& text, qsizetype n);
 
 }  // namespace vellumark

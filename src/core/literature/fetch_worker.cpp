@@ -1,7 +1,7 @@
 #include "literature/fetch_worker.h"
 
 #include "config.h"
-#include "literature/first_chars.h"
+#include "text.h"
 #include "net/session.h"
 
 #include <QRegularExpression>
@@ -159,7 +159,7 @@ ReferenceEntry crossref_reference(const Json& item) {
     ref.doi = text_or(item, "DOI", "doi");
     ref.title = text(item, "article-title");
     if (ref.title.isEmpty())
-        ref.title = first_chars(text(item, "unstructured"), 120);
+        ref.title = cut(text(item, "unstructured"), 120);
     ref.year = text(item, "year");
     ref.author = text(item, "author");
     ref.journal = text_or(item, "journal-title", "volume-title");

@@ -1,6 +1,6 @@
 #include "literature/reference_extract.h"
 
-#include "literature/first_chars.h"
+#include "text.h"
 
 #include <QRegularExpression>
 
@@ -89,7 +89,7 @@ QList<qsizetype> ReferenceExtractor::_cuts(QStringView section) {
 ReferenceEntry ReferenceExtractor::_entry(const QString& clean_text) {
     ReferenceEntry entry;
     entry.doi = _doi(clean_text);
-    entry.title = first_chars(clean_text, TITLE_LENGTH);
+    entry.title = cut(clean_text, TITLE_LENGTH);
     entry.year = _year(clean_text);
     return entry;
 }

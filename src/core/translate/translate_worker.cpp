@@ -1,6 +1,6 @@
 #include "translate/translate_worker.h"
 
-#include "literature/first_chars.h"
+#include "text.h"
 #include "net/session.h"
 
 #include <QStringDecoder>
@@ -82,11 +82,11 @@ void TranslateWorker::run() {
         const QString translated = _translate(item.title);
         if (!translated.isEmpty() && translated != item.title) {
             emit result(item.row, translated);
-            emit log(QStringLiteral("   ✓ Translated: ") + first_chars(item.title, LOG_CHARS) +
-                     QStringLiteral(" → ") + first_chars(translated, LOG_CHARS));
+            emit log(QStringLiteral("   ✓ Translated: ") + cut(item.title, LOG_CHARS) +
+                     QStringLiteral(" → ") + cut(translated, LOG_CHARS));
         } else {
             emit log(QStringLiteral("   ✕ Translation failed: ") +
-                     first_chars(item.title, LOG_CHARS));
+                     cut(item.title, LOG_CHARS));
         }
         _pause();
     }
@@ -109,7 +109,7 @@ QString TranslateWorker::_try_google_unofficial(const QString& text) {
 }
 
 QString TranslateWorker::_try_mymemory(const QString& text) {
-    const QString path = "get?q=" + encode_text(first_chars(text, MYMEMORY_MAX_CHARS)) +
+    const QString path = "get?q=" + encode_text(cut(text, MYMEMORY_MAX_CHARS)) +
                          "&langpair=en|" + mymemory_target(_target);
     const auto answer = _get(_endpoints.url(QStringLiteral("mymemory"), path),
                              {{QStringLiteral("User-Agent"), QStringLiteral("Mozilla/5.0")}});
