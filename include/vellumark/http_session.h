@@ -15,17 +15,17 @@ using HeaderList = std::vector<std::pair<QString, QString>>;
 using QueryList = std::vector<std::pair<QString, QString>>;
 
 struct RequestOptions {
-    HeaderList headers{};  // added to the session's default headers for this request only
-    QueryList query{};     // appended to the address in order, form-encoded
-    int timeout_s = 30;  // limit on connecting and on each wait for data, not on the transfer
+    HeaderList headers{}; // added to the session's default headers for this request only
+    QueryList query{};    // appended to the address in order, form-encoded
+    int timeout_s = 30;   // limit on connecting and on each wait for data, not on the transfer
 };
 
 struct HttpResponse {
     long status = 0;
-    QByteArray body;       // decoded (gzip/deflate already undone)
-    QString final_url;     // the address after every redirect
-    QString content_type;  // the Content-Type header of the final answer, as sent
-    QString charset;       // the charset that Content-Type declares, lower case; empty if none
+    QByteArray body;      // decoded (gzip/deflate already undone)
+    QString final_url;    // the address after every redirect
+    QString content_type; // the Content-Type header of the final answer, as sent
+    QString charset;      // the charset that Content-Type declares, lower case; empty if none
 };
 
 // A request that produced no HTTP answer (no connection, timeout, refused address, too large).
@@ -42,4 +42,4 @@ public:
     virtual HttpResponse get(const QString& url, const RequestOptions& options = {}) = 0;
 };
 
-}  // namespace vellumark
+} // namespace vellumark

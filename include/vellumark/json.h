@@ -12,8 +12,12 @@ namespace vellumark {
 using Json = nlohmann::ordered_json;
 
 // The two conversions between Qt text and JSON text; everything else goes through these.
-inline QString to_qstring(const std::string& utf8) { return QString::fromStdString(utf8); }
-inline std::string to_std(const QString& text) { return text.toStdString(); }
+inline QString to_qstring(const std::string& utf8) {
+    return QString::fromStdString(utf8);
+}
+inline std::string to_std(const QString& text) {
+    return text.toStdString();
+}
 
 // A member as text when it is text; otherwise the fallback (absent, null or another type).
 inline QString json_text(const Json& object, const char* key, const QString& fallback = {}) {
@@ -30,4 +34,4 @@ inline std::string json_dump(const Json& value, int indent = -1) {
     return value.dump(indent, ' ', false, Json::error_handler_t::replace);
 }
 
-}  // namespace vellumark
+} // namespace vellumark

@@ -24,8 +24,8 @@ struct SourceResult {
 using SourceFunction = std::function<SourceResult(const QString& doi, HttpSession& session)>;
 
 struct SourceEntry {
-    QString name;  // display name, shown in attempts, the status bar and the run log
+    QString name; // display name, shown in attempts, the status bar and the run log
     SourceFunction fetch;
 };
 
-}  // namespace vellumark
+} // namespace vellumark

@@ -19,9 +19,9 @@ enum ExitCode { EXIT_ALL_OK = 0, EXIT_SOME_FAILED = 1, EXIT_BAD_USAGE = 2 };
 
 struct Command {
     const char* name;
-    int order;             // place in the help text
-    const char* synopsis;  // the line of the help text
-    int (*run)(const QStringList& args);  // args after the subcommand's name
+    int order;                           // place in the help text
+    const char* synopsis;                // the line of the help text
+    int (*run)(const QStringList& args); // args after the subcommand's name
 };
 
 // Each subcommand's file registers it with a file-scope object of this type, so adding a
@@ -30,7 +30,7 @@ struct CommandRegistration {
     explicit CommandRegistration(const Command& command);
 };
 
-const std::vector<Command>& registered_commands();  // in help order
+const std::vector<Command>& registered_commands(); // in help order
 
 // Prints to standard error, one line each.
 void print_err(const QString& line);
@@ -40,7 +40,7 @@ void print_out(const QString& line);
 int usage_error(const QString& message);
 
 struct ParsedArgs {
-    QMap<QString, QString> options;  // "--out" -> "DIR"
+    QMap<QString, QString> options; // "--out" -> "DIR"
     QStringList positional;
 };
 
@@ -61,4 +61,4 @@ void note_placeholder_email(const Settings& settings, const QString& settings_fi
 // built-in ones. The entries keep their plug-in's code loaded for as long as they live.
 QList<SourceEntry> enabled_plugin_sources(const Settings& settings);
 
-}  // namespace vellumark::cli
+} // namespace vellumark::cli

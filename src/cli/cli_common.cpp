@@ -38,7 +38,9 @@ QString settings_path(const ParsedArgs& parsed) {
     return parsed.options.value(QStringLiteral("--config"), config::config_path());
 }
 
-Settings load_settings(const ParsedArgs& parsed) { return config::load(settings_path(parsed)); }
+Settings load_settings(const ParsedArgs& parsed) {
+    return config::load(settings_path(parsed));
+}
 
 void note_placeholder_email(const Settings& settings, const QString& settings_file) {
     if (SettingsView(settings).email() != QLatin1String(config::PLACEHOLDER_EMAIL))
@@ -53,4 +55,4 @@ void note_placeholder_email(const Settings& settings, const QString& settings_fi
     });
 }
 
-}  // namespace vellumark::cli
+} // namespace vellumark::cli

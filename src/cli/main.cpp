@@ -23,7 +23,7 @@ void print_help() {
     print_err(QStringLiteral("common: --config FILE (another settings file), --help"));
 }
 
-}  // namespace
+} // namespace
 
 CommandRegistration::CommandRegistration(const Command& command) {
     auto& table = registry();
@@ -32,7 +32,9 @@ CommandRegistration::CommandRegistration(const Command& command) {
     table.insert(at, command);
 }
 
-const std::vector<Command>& registered_commands() { return registry(); }
+const std::vector<Command>& registered_commands() {
+    return registry();
+}
 
 void print_err(const QString& line) {
     std::fputs((line + '\n').toUtf8().constData(), stderr);
@@ -50,7 +52,7 @@ int usage_error(const QString& message) {
     return EXIT_BAD_USAGE;
 }
 
-}  // namespace vellumark::cli
+} // namespace vellumark::cli
 
 int main(int argc, char** argv) {
     using namespace vellumark::cli;

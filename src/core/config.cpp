@@ -28,7 +28,8 @@ QString config_folder() {
 #if defined(Q_OS_WIN)
     const QString base = env_or("APPDATA", QDir::homePath());
 #elif defined(Q_OS_MACOS)
-    const QString base = QDir(QDir::homePath()).filePath(QStringLiteral("Library/Application Support"));
+    const QString base =
+        QDir(QDir::homePath()).filePath(QStringLiteral("Library/Application Support"));
 #else
     const QString base = env_or("XDG_CONFIG_HOME", QDir(QDir::homePath()).filePath(".config"));
 #endif
@@ -51,16 +52,20 @@ Settings make_defaults() {
     return d;
 }
 
-}  // namespace
+} // namespace
 
 const Settings& DEFAULTS() {
     static const Settings defaults = make_defaults();
     return defaults;
 }
 
-QString config_path() { return QDir(config_folder()).filePath(QStringLiteral("config.json")); }
+QString config_path() {
+    return QDir(config_folder()).filePath(QStringLiteral("config.json"));
+}
 
-Settings load() { return load(config_path()); }
+Settings load() {
+    return load(config_path());
+}
 
 Settings load(const QString& path) {
     Settings settings = DEFAULTS();
@@ -68,14 +73,16 @@ Settings load(const QString& path) {
     if (!file.open(QIODevice::ReadOnly))
         return settings;
     const Json stored = Json::parse(file.readAll().toStdString(), nullptr, false);
-    if (!stored.is_object())  // also a parse failure (discarded value)
+    if (!stored.is_object()) // also a parse failure (discarded value)
         return settings;
     for (const auto& [key, value] : stored.items())
         settings[key] = value;
     return settings;
 }
 
-void save(const Settings& settings) { save(settings, config_path()); }
+void save(const Settings& settings) {
+    save(settings, config_path());
+}
 
 void save(const Settings& settings, const QString& path) {
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
@@ -88,21 +95,33 @@ void save(const Settings& settings, const QString& path) {
     file.commit();
 }
 
-}  // namespace config
+} // namespace config
 
 QString SettingsView::_text(const char* key, const QString& fallback) const {
     return json_text(_settings, key, fallback);
 }
 
-QString SettingsView::lang() const { return _text("lang", QStringLiteral("zh")); }
-QString SettingsView::theme() const { return _text("theme", QStringLiteral("dark")); }
+QString SettingsView::lang() const {
+    return _text("lang", QStringLiteral("zh"));
+}
+QString SettingsView::theme() const {
+    return _text("theme", QStringLiteral("dark"));
+}
 QString SettingsView::email() const {
     return _text("email", QString::fromLatin1(config::PLACEHOLDER_EMAIL));
 }
-QString SettingsView::out_dir() const { return _text("out_dir", config::default_out_dir()); }
-QString SettingsView::proxy() const { return _text("proxy", {}); }
-QString SettingsView::core_key() const { return _text("core_key", {}); }
-QString SettingsView::cookies() const { return _text("cookies", {}); }
+QString SettingsView::out_dir() const {
+    return _text("out_dir", config::default_out_dir());
+}
+QString SettingsView::proxy() const {
+    return _text("proxy", {});
+}
+QString SettingsView::core_key() const {
+    return _text("core_key", {});
+}
+QString SettingsView::cookies() const {
+    return _text("cookies", {});
+}
 
 int SettingsView::threads() const {
     auto it = _settings.find("threads");
@@ -132,9 +151,13 @@ Json object_member(const Settings& settings, const char* key) {
     auto it = settings.find(key);
     return it != settings.end() && it->is_object() ? *it : Json::object();
 }
-}  // namespace
+} // namespace
 
-Json SettingsView::plugin_configs() const { return object_member(_settings, "plugin_configs"); }
-Json SettingsView::endpoints() const { return object_member(_settings, "endpoints"); }
+Json SettingsView::plugin_configs() const {
+    return object_member(_settings, "plugin_configs");
+}
+Json SettingsView::endpoints() const {
+    return object_member(_settings, "endpoints");
+}
 
-}  // namespace vellumark
+} // namespace vellumark

@@ -33,26 +33,27 @@ Settings load(const QString& path);
 void save(const Settings& settings);
 void save(const Settings& settings, const QString& path);
 
-}  // namespace config
+} // namespace config
 
 // Typed reads of the settings map. A value of the wrong type (a hand-edited file) reads as the
 // key's default here, so no caller has to check types itself.
 class SettingsView {
 public:
-    explicit SettingsView(const Settings& settings) : _settings(settings) {}
+    explicit SettingsView(const Settings& settings)
+        : _settings(settings) {}
 
     QString lang() const;
     QString theme() const;
     QString email() const;
     QString out_dir() const;
-    int threads() const;  // 1 to 10
+    int threads() const; // 1 to 10
     QString proxy() const;
     QString core_key() const;
     QString cookies() const;
     bool detail_panel_visible() const;
     QStringList enabled_plugins() const;
-    Json plugin_configs() const;  // always an object
-    Json endpoints() const;       // always an object
+    Json plugin_configs() const; // always an object
+    Json endpoints() const;      // always an object
 
 private:
     QString _text(const char* key, const QString& fallback) const;
@@ -60,4 +61,4 @@ private:
     const Settings& _settings;
 };
 
-}  // namespace vellumark
+} // namespace vellumark

@@ -49,20 +49,20 @@ RecordedRequest record(const httplib::Request& req) {
 void send_dripping(const Reply& reply, httplib::Response& res) {
     auto body = std::make_shared<std::string>(reply.body);
     const Reply settings = reply;
-    res.set_chunked_content_provider(reply.content_type, [body, settings](size_t offset,
-                                                                          httplib::DataSink& sink) {
-        if (!settings.endless && offset >= body->size()) {
-            sink.done();
-            return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(settings.drip_interval_ms));
-        std::string piece = settings.endless ? std::string(settings.drip_bytes, 'x')
-                                             : body->substr(offset, settings.drip_bytes);
-        return sink.write(piece.data(), piece.size());
-    });
+    res.set_chunked_content_provider(
+        reply.content_type, [body, settings](size_t offset, httplib::DataSink& sink) {
+            if (!settings.endless && offset >= body->size()) {
+                sink.done();
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(settings.drip_interval_ms));
+            std::string piece = settings.endless ? std::string(settings.drip_bytes, 'x')
+                                                 : body->substr(offset, settings.drip_bytes);
+            return sink.write(piece.data(), piece.size());
+        });
 }
 
-}  // namespace
+} // namespace
 
 std::string RecordedRequest::header(const std::string& name) const {
     auto it = headers.find(lower(name));
@@ -152,13 +152,14 @@ struct FakeServer::Impl {
     }
 };
 
-FakeServer::FakeServer() : _impl(std::make_unique<Impl>()) {
+FakeServer::FakeServer()
+    : _impl(std::make_unique<Impl>()) {
     auto handler = [this](const httplib::Request& req, httplib::Response& res) {
         _impl->handle(req, res);
     };
     _impl->server.Get(".*", handler);
     _impl->server.set_keep_alive_max_count(1000);
-    _impl->server.set_tcp_nodelay(true);  // no 40 ms delayed-ACK stall per answer
+    _impl->server.set_tcp_nodelay(true); // no 40 ms delayed-ACK stall per answer
     // Idle kept-alive connections end soon, so stopping the server never waits long for them.
     _impl->server.set_keep_alive_timeout(1);
     _port = _impl->server.bind_to_any_port("127.0.0.1");
@@ -182,7 +183,9 @@ void FakeServer::route(const std::string& path_regex, Reply reply) {
     route(path_regex, [reply](const RecordedRequest&) { return reply; });
 }
 
-QString FakeServer::base() const { return QStringLiteral("http://127.0.0.1:%1").arg(_port); }
+QString FakeServer::base() const {
+    return QStringLiteral("http://127.0.0.1:%1").arg(_port);
+}
 
 QString FakeServer::url(const std::string& path) const {
     return base() + (path.rfind('/', 0) == 0 ? "" : "/") + QString::fromStdString(path);
@@ -207,4 +210,4 @@ void FakeServer::clear_requests() {
     _impl->log.clear();
 }
 
-}  // namespace vellumark::test
+} // namespace vellumark::test

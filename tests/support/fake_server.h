@@ -16,16 +16,16 @@ namespace vellumark::test {
 
 struct RecordedRequest {
     std::string method;
-    std::string path;       // percent-decoded
-    std::string raw_path;   // as sent
-    std::string raw_query;  // as sent, without "?"
-    std::string target;     // the request line's target (an absolute address when proxied)
-    std::multimap<std::string, std::string> headers;  // names in lower case
-    std::multimap<std::string, std::string> params;   // decoded query
+    std::string path;      // percent-decoded
+    std::string raw_path;  // as sent
+    std::string raw_query; // as sent, without "?"
+    std::string target;    // the request line's target (an absolute address when proxied)
+    std::multimap<std::string, std::string> headers; // names in lower case
+    std::multimap<std::string, std::string> params;  // decoded query
 
-    std::string header(const std::string& name) const;  // empty when absent
+    std::string header(const std::string& name) const; // empty when absent
     bool has_header(const std::string& name) const;
-    std::string param(const std::string& key) const;    // decoded query value, empty when absent
+    std::string param(const std::string& key) const; // decoded query value, empty when absent
 };
 
 struct Reply {
@@ -33,16 +33,16 @@ struct Reply {
     std::string body;
     std::string content_type = "text/plain";
     std::vector<std::pair<std::string, std::string>> headers;
-    bool gzip = false;         // send the body gzip-compressed with Content-Encoding: gzip
-    int silence_ms = 0;        // wait this long before sending anything
-    int drip_interval_ms = 0;  // send the body in pieces of drip_bytes with this pause between
+    bool gzip = false;        // send the body gzip-compressed with Content-Encoding: gzip
+    int silence_ms = 0;       // wait this long before sending anything
+    int drip_interval_ms = 0; // send the body in pieces of drip_bytes with this pause between
     size_t drip_bytes = 1;
-    bool endless = false;      // keep sending drip pieces forever (until the client gives up)
+    bool endless = false; // keep sending drip pieces forever (until the client gives up)
 
     static Reply text(std::string body, int status = 200);
     static Reply json(std::string body, int status = 200);
     static Reply html(std::string body, int status = 200);
-    static Reply pdf(size_t size = 2048);  // "%PDF-1.4" followed by filler, exactly size bytes
+    static Reply pdf(size_t size = 2048); // "%PDF-1.4" followed by filler, exactly size bytes
     static Reply redirect(const std::string& location, int status = 302);
 };
 
@@ -61,8 +61,8 @@ public:
     void route(const std::string& path_regex, Reply reply);
 
     int port() const { return _port; }
-    QString base() const;                    // "http://127.0.0.1:PORT"
-    QString url(const std::string& path) const;  // base joined to path
+    QString base() const;                       // "http://127.0.0.1:PORT"
+    QString url(const std::string& path) const; // base joined to path
 
     std::vector<RecordedRequest> requests() const;
     std::vector<RecordedRequest> requests_matching(const std::string& path_regex) const;
@@ -76,4 +76,4 @@ private:
 
 std::string pdf_bytes(size_t size);
 
-}  // namespace vellumark::test
+} // namespace vellumark::test

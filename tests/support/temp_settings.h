@@ -14,4 +14,4 @@ struct TempWorkspace {
     QString out_dir() const { return path(QStringLiteral("out")); }
 };
 
-}  // namespace vellumark::test
+} // namespace vellumark::test

@@ -32,4 +32,4 @@ void register_engine_metatypes() {
     qRegisterMetaType<SourceAttempt>();
 }
 
-}  // namespace vellumark
+} // namespace vellumark

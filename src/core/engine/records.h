@@ -14,7 +14,7 @@ namespace vellumark {
 
 struct SourceAttempt {
     QString source;
-    QString status;  // "OK", "FAIL" or "ERROR"
+    QString status; // "OK", "FAIL" or "ERROR"
     QString detail;
 
     bool operator==(const SourceAttempt&) const = default;
@@ -41,7 +41,7 @@ Json to_json(const DownloadResult& result);
 // Registers the records for queued signals; call once before the first worker starts.
 void register_engine_metatypes();
 
-}  // namespace vellumark
+} // namespace vellumark
 
 Q_DECLARE_METATYPE(vellumark::DownloadResult)
 Q_DECLARE_METATYPE(vellumark::SourceAttempt)

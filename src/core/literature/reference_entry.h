@@ -28,6 +28,6 @@ inline Json to_json(const ReferenceEntry& ref) {
     return j;
 }
 
-}  // namespace vellumark
+} // namespace vellumark
 
 Q_DECLARE_METATYPE(vellumark::ReferenceEntry)

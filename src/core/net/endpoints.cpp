@@ -27,9 +27,10 @@ const std::map<QString, QString>& public_bases() {
     return bases;
 }
 
-}  // namespace
+} // namespace
 
-Endpoints::Endpoints() : _bases(public_bases()) {}
+Endpoints::Endpoints()
+    : _bases(public_bases()) {}
 
 Endpoints Endpoints::from_settings(const Json& settings) {
     Endpoints endpoints;
@@ -74,4 +75,4 @@ QString join_url(const QString& base, const QString& path) {
     return left + '/' + path.mid(start);
 }
 
-}  // namespace vellumark
+} // namespace vellumark

@@ -12,7 +12,7 @@ namespace vellumark {
 
 class Endpoints {
 public:
-    Endpoints();  // the public addresses
+    Endpoints(); // the public addresses
 
     // The defaults with every text member of settings["endpoints"] whose name is known applied.
     static Endpoints from_settings(const Json& settings);
@@ -35,4 +35,4 @@ private:
 
 QString join_url(const QString& base, const QString& path);
 
-}  // namespace vellumark
+} // namespace vellumark

@@ -31,7 +31,7 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
     const size_t bytes = size * count;
     if (transfer->body.size() + qint64(bytes) > transfer->cap) {
         transfer->over_cap = true;
-        return 0;  // makes libcurl abort with CURLE_WRITE_ERROR
+        return 0; // makes libcurl abort with CURLE_WRITE_ERROR
     }
     transfer->body.append(data, qsizetype(bytes));
     return bytes;
@@ -41,15 +41,17 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
 Slist build_headers(const HeaderList& defaults, const HeaderList& extra) {
     HeaderList merged = defaults;
     for (const auto& [name, value] : extra) {
-        auto same = [&](const auto& h) { return h.first.compare(name, Qt::CaseInsensitive) == 0; };
+        auto same = [&](const auto& h) {
+            return h.first.compare(name, Qt::CaseInsensitive) == 0;
+        };
         std::erase_if(merged, same);
         merged.emplace_back(name, value);
     }
     curl_slist* list = nullptr;
     for (const auto& [name, value] : merged) {
         // "Name;" is libcurl's way of sending a header with an empty value.
-        const QByteArray line = value.isEmpty() ? (name + ';').toUtf8()
-                                                : (name + ": " + value).toUtf8();
+        const QByteArray line =
+            value.isEmpty() ? (name + ';').toUtf8() : (name + ": " + value).toUtf8();
         list = curl_slist_append(list, line.constData());
     }
     return Slist(list);
@@ -62,7 +64,9 @@ QString charset_of(const QString& content_type) {
     return m.hasMatch() ? m.captured(1).toLower() : QString();
 }
 
-QString host_of(const QByteArray& url) { return QUrl::fromEncoded(url).host(); }
+QString host_of(const QByteArray& url) {
+    return QUrl::fromEncoded(url).host();
+}
 
 QString describe_failure(CURLcode code, const char* errbuf, const Transfer& transfer,
                          const RequestOptions& options, const QByteArray& url) {
@@ -71,7 +75,9 @@ QString describe_failure(CURLcode code, const char* errbuf, const Transfer& tran
     const QString host = host_of(url);
     switch (code) {
     case CURLE_OPERATION_TIMEDOUT:
-        return QStringLiteral("Timed out: no data from %1 for %2 s").arg(host).arg(options.timeout_s);
+        return QStringLiteral("Timed out: no data from %1 for %2 s")
+            .arg(host)
+            .arg(options.timeout_s);
     case CURLE_UNSUPPORTED_PROTOCOL:
         return QStringLiteral("Refused address (only http and https): %1")
             .arg(QString::fromUtf8(url.left(60)));
@@ -90,16 +96,20 @@ bool is_url_char(unsigned char c) {
            legal.contains(char(c));
 }
 
-bool is_hex(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
+bool is_hex(char c) {
+    return std::isxdigit(static_cast<unsigned char>(c)) != 0;
+}
 
-}  // namespace
+} // namespace
 
 struct Session::Handle {
     CURL* curl = curl_easy_init();
     ~Handle() { curl_easy_cleanup(curl); }
 };
 
-void init_http() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+void init_http() {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+}
 
 QString parse_cookie_text(const QString& text) {
     QStringList pairs;
@@ -119,7 +129,8 @@ QByteArray requote_url(const QString& url) {
     out.reserve(raw.size());
     for (qsizetype i = 0; i < raw.size(); ++i) {
         const char c = raw[i];
-        const bool escape = c == '%' && i + 2 < raw.size() && is_hex(raw[i + 1]) && is_hex(raw[i + 2]);
+        const bool escape =
+            c == '%' && i + 2 < raw.size() && is_hex(raw[i + 1]) && is_hex(raw[i + 2]);
         if (escape || (c != '%' && is_url_char(static_cast<unsigned char>(c))))
             out.append(c);
         else
@@ -150,8 +161,8 @@ HttpResponse Session::get(const QString& url, const RequestOptions& options) {
     CURL* curl = _handle->curl;
     if (!curl)
         throw NetworkError("HTTP client could not be initialised");
-    curl_easy_reset(curl);  // keeps connections and the cookies received so far
-    curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");  // the cookie engine, with no file behind it
+    curl_easy_reset(curl); // keeps connections and the cookies received so far
+    curl_easy_setopt(curl, CURLOPT_COOKIEFILE, ""); // the cookie engine, with no file behind it
 
     QByteArray address = requote_url(url);
     if (!options.query.empty())
@@ -179,7 +190,7 @@ HttpResponse Session::get(const QString& url, const RequestOptions& options) {
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, timeout);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, timeout);
-    curl_easy_setopt(curl, CURLOPT_PROXY, proxy.constData());  // "" also ignores *_proxy variables
+    curl_easy_setopt(curl, CURLOPT_PROXY, proxy.constData()); // "" also ignores *_proxy variables
     if (!cookie.isEmpty())
         curl_easy_setopt(curl, CURLOPT_COOKIE, cookie.constData());
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
@@ -203,4 +214,4 @@ HttpResponse Session::get(const QString& url, const RequestOptions& options) {
     return response;
 }
 
-}  // namespace vellumark
+} // namespace vellumark

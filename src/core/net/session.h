@@ -10,9 +10,9 @@
 namespace vellumark {
 
 struct SessionOptions {
-    HeaderList headers{};  // sent with every request; a request's own header of the same name wins
-    QString proxy{};       // one proxy for http and https; empty means a direct connection
-    QString cookies{};     // "a=1; b=2": sent to every host, beside the cookies servers set
+    HeaderList headers{}; // sent with every request; a request's own header of the same name wins
+    QString proxy{};      // one proxy for http and https; empty means a direct connection
+    QString cookies{};    // "a=1; b=2": sent to every host, beside the cookies servers set
     qint64 max_body_bytes = qint64(512) * 1024 * 1024;
     long max_redirects = 20;
 };
@@ -48,4 +48,4 @@ QByteArray encode_query(const QueryList& query);
 // Call once in main, before any thread makes a session.
 void init_http();
 
-}  // namespace vellumark
+} // namespace vellumark

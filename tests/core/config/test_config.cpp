@@ -31,12 +31,20 @@ protected:
     }
 };
 
-}  // namespace
+} // namespace
 
 TEST_F(ConfigStore, DefaultsHoldEveryKeyInOrder) {
-    const std::vector<std::string> expected = {
-        "lang", "email", "out_dir", "threads", "proxy", "core_key", "window_geometry",
-        "splitter_h_sizes", "splitter_v_sizes", "enabled_plugins", "plugin_configs"};
+    const std::vector<std::string> expected = {"lang",
+                                               "email",
+                                               "out_dir",
+                                               "threads",
+                                               "proxy",
+                                               "core_key",
+                                               "window_geometry",
+                                               "splitter_h_sizes",
+                                               "splitter_v_sizes",
+                                               "enabled_plugins",
+                                               "plugin_configs"};
     EXPECT_EQ(keys(config::DEFAULTS()), expected);
     EXPECT_EQ(config::DEFAULTS()["threads"], 3);
     EXPECT_EQ(config::DEFAULTS()["enabled_plugins"], Json::array({"scihub"}));
@@ -52,8 +60,8 @@ TEST_F(ConfigStore, PlaceholderEmailIsOneServicesAccept) {
 }
 
 TEST_F(ConfigStore, NonObjectOrBrokenFilesGiveDefaults) {
-    for (const QByteArray content : {QByteArray("[1, 2]"), QByteArray("42"), QByteArray("{broken"),
-                                     QByteArray("\xff\xfe{}"), QByteArray("")}) {
+    for (const QByteArray& content : {QByteArray("[1, 2]"), QByteArray("42"), QByteArray("{broken"),
+                                      QByteArray("\xff\xfe{}"), QByteArray("")}) {
         write_file(content);
         EXPECT_EQ(config::load(ws.config()), config::DEFAULTS()) << content.toStdString();
     }
@@ -136,7 +144,8 @@ TEST(SettingsViewTest, WrongTypesReadAsDefaults) {
 }
 
 TEST(SettingsViewTest, ThreadsAreKeptWithinOneToTen) {
-    for (auto [stored, expected] : std::vector<std::pair<int, int>>{{0, 1}, {-4, 1}, {5, 5}, {99, 10}}) {
+    for (auto [stored, expected] :
+         std::vector<std::pair<int, int>>{{0, 1}, {-4, 1}, {5, 5}, {99, 10}}) {
         Settings s = Json::object();
         s["threads"] = stored;
         EXPECT_EQ(SettingsView(s).threads(), expected) << stored;

@@ -14,21 +14,18 @@ TEST(CookieText, PiecesAreCleaned) {
         const char* text;
         const char* header;
     } cases[] = {
-        {"", ""},
-        {"a=1", "a=1"},
-        {" a = 1 ; b=2;", "a=1; b=2"},
-        {"novalue; c=3", "c=3"},
-        {"k=v=w", "k=v=w"},
-        {" ; ;", ""},
-        {"empty=", "empty="},
+        {"", ""},           {"a=1", "a=1"}, {" a = 1 ; b=2;", "a=1; b=2"}, {"novalue; c=3", "c=3"},
+        {"k=v=w", "k=v=w"}, {" ; ;", ""},   {"empty=", "empty="},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(parse_cookie_text(QString::fromUtf8(c.text)), QString::fromUtf8(c.header)) << c.text;
+        EXPECT_EQ(parse_cookie_text(QString::fromUtf8(c.text)), QString::fromUtf8(c.header))
+            << c.text;
 }
 
 TEST(UrlText, IllegalCharactersAreEncodedLegalOnesKept) {
     EXPECT_EQ(requote_url("http://h/a b"), QByteArray("http://h/a%20b"));
-    EXPECT_EQ(requote_url("http://h/10.1000/x(1)?q=a:b"), QByteArray("http://h/10.1000/x(1)?q=a:b"));
+    EXPECT_EQ(requote_url("http://h/10.1000/x(1)?q=a:b"),
+              QByteArray("http://h/10.1000/x(1)?q=a:b"));
     EXPECT_EQ(requote_url("http://h/%41%zz"), QByteArray("http://h/%41%25zz"));
     EXPECT_EQ(requote_url(QString::fromUtf8("http://h/é")), QByteArray("http://h/%C3%A9"));
     EXPECT_EQ(encode_query({{"q", "doi:10.1/x y"}, {"n", "5"}}),
@@ -61,9 +58,9 @@ TEST_F(SessionTest, SendsDefaultHeadersCookiesAndRequestHeaders) {
     server.route("/h", Reply::text("ok"));
     Session s({.headers = {{"User-Agent", "UA/1"}, {"Accept", "text/html"}},
                .cookies = " sid = abc ; junk; theme=dark"});
-    const HttpResponse r =
-        s.get(server.url("/h"), {.headers = {{"Accept", "application/json"}, {"Referer", "http://r/"}},
-                                 .query = {{"email", "a@b.org"}, {"q", "x y"}}});
+    const HttpResponse r = s.get(
+        server.url("/h"), {.headers = {{"Accept", "application/json"}, {"Referer", "http://r/"}},
+                           .query = {{"email", "a@b.org"}, {"q", "x y"}}});
     EXPECT_EQ(r.status, 200);
     EXPECT_EQ(r.body, "ok");
     const auto req = server.requests().at(0);
@@ -137,7 +134,7 @@ TEST_F(SessionTest, DecodesGzip) {
 
 TEST_F(SessionTest, SteadyDripOutlivesTimeoutButSilenceDoesNot) {
     Reply drip = Reply::text(std::string(25, 'd'));
-    drip.drip_interval_ms = 100;  // 2.5 s in all, never 1 s without data
+    drip.drip_interval_ms = 100; // 2.5 s in all, never 1 s without data
     server.route("/drip", drip);
     Reply silent = Reply::text("late");
     silent.silence_ms = 2500;
