@@ -146,11 +146,16 @@ struct Options {
     QString csv;
 };
 
+// "-" is standard input.
 std::optional<QString> read_text(const QString& source) {
     QFile file;
-    const bool opened = source == QLatin1String("-")
-                            ? file.open(stdin, QIODevice::ReadOnly)
-                            : (file.setFileName(source), file.open(QIODevice::ReadOnly));
+    bool opened = false;
+    if (source == QLatin1String("-")) {
+        opened = file.open(stdin, QIODevice::ReadOnly);
+    } else {
+        file.setFileName(source);
+        opened = file.open(QIODevice::ReadOnly);
+    }
     if (!opened)
         return std::nullopt;
     return QString::fromUtf8(file.readAll());
