@@ -1,5 +1,7 @@
 #include "engine/download_worker.h"
 
+#include "text.h"
+
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QThread>
@@ -25,7 +27,8 @@ const QString LEVEL_ERROR = QStringLiteral("error");
 } // namespace
 
 QString short_doi(const QString& doi) {
-    return doi.size() > SHORT_DOI_CHARS ? doi.left(SHORT_DOI_CHARS) + QStringLiteral("...") : doi;
+    const QString head = cut(doi, SHORT_DOI_CHARS);
+    return head.size() < doi.size() ? head + QStringLiteral("...") : doi;
 }
 
 DownloadWorker::DownloadWorker(QStringList raw_lines, QString out_dir, QString email, int threads,
@@ -75,7 +78,7 @@ QList<DownloadWorker::Job> DownloadWorker::_resolve_all() {
         }
         if (input.resolved)
             emit log_msg(QStringLiteral("→ Title resolved: ") +
-                             input.original.left(RESOLVED_LINE_CHARS) + QStringLiteral(" → ") +
+                             cut(input.original, RESOLVED_LINE_CHARS) + QStringLiteral(" → ") +
                              input.doi,
                          LEVEL_DIM);
         jobs.append({input.doi, input.original});
@@ -143,7 +146,7 @@ void DownloadWorker::_run_job(const PaperDownloader& downloader, const Job& job,
     const auto on_progress = [this](const QString& doi, const QString& source,
                                     const QString& status, const QString&) {
         if (status == QLatin1String("trying"))
-            emit status_msg(source + QStringLiteral("  —  ") + doi.left(SHORT_DOI_CHARS));
+            emit status_msg(source + QStringLiteral("  —  ") + cut(doi, SHORT_DOI_CHARS));
     };
     DownloadResult result = downloader.download(job.doi, on_progress);
     result.original = job.original;

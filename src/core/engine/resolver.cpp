@@ -1,5 +1,7 @@
 #include "engine/resolver.h"
 
+#include "text.h"
+
 #include "config.h"
 #include "net/session.h"
 
@@ -70,7 +72,8 @@ QString clean_input_line(const QString& line) {
         ++start;
     while (end > start && trimmed[end - 1] == ',')
         --end;
-    return trimmed.mid(start, end - start);
+    // Trimmed again: ", 10.1000/182 ," is the DOI itself, not the DOI with spaces around it.
+    return trimmed.mid(start, end - start).trimmed();
 }
 
 std::optional<QString> title_to_doi(const QString& title, const QString& proxy,
@@ -109,7 +112,7 @@ ResolvedInput resolve_input_line(const QString& line, const QString& proxy,
     return {{},
             cleaned,
             true,
-            QStringLiteral("Title not found in CrossRef: ") + cleaned.left(ERROR_LINE_CHARS)};
+            QStringLiteral("Title not found in CrossRef: ") + cut(cleaned, ERROR_LINE_CHARS)};
 }
 
 } // namespace vellumark

@@ -27,7 +27,8 @@ Json to_json(const ResolvedInput& input);
 // insensitive, only the start anchored, surrounding white space ignored).
 bool is_doi(const QString& text);
 
-// Trimmed, then stripped of commas at both ends: a line pasted from a comma-separated list.
+// Trimmed, stripped of commas at both ends and trimmed again: a line pasted from a
+// comma-separated list.
 QString clean_input_line(const QString& line);
 
 // The best Crossref match's DOI when it scores 60 or more; nothing on any failure.

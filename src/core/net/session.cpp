@@ -91,7 +91,8 @@ QString describe_failure(CURLcode code, const char* errbuf, const Transfer& tran
 }
 
 bool is_url_char(unsigned char c) {
-    static const QByteArray legal = QByteArrayLiteral("-._~:/?#[]@!$&'()*+,;=");
+    // "|" as well: services such as MyMemory (langpair) and OpenAlex (OR filters) expect it raw.
+    static const QByteArray legal = QByteArrayLiteral("-._~:/?#[]@!$&'()*+,;=|");
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
            legal.contains(char(c));
 }

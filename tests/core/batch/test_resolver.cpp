@@ -53,6 +53,7 @@ TEST(InputCleaning, TrimsThenStripsCommas) {
     EXPECT_EQ(clean_input_line(" ,,10.1000/182,, "), "10.1000/182");
     EXPECT_EQ(clean_input_line("a, b"), "a, b");
     EXPECT_EQ(clean_input_line(" , "), "");
+    EXPECT_EQ(clean_input_line(", 10.1000/182 ,"), "10.1000/182");
 }
 
 TEST_F(ResolverTest, BlankAndDoiLinesNeedNoLookup) {

@@ -27,6 +27,8 @@ TEST(UrlText, IllegalCharactersAreEncodedLegalOnesKept) {
     EXPECT_EQ(requote_url("http://h/10.1000/x(1)?q=a:b"),
               QByteArray("http://h/10.1000/x(1)?q=a:b"));
     EXPECT_EQ(requote_url("http://h/%41%zz"), QByteArray("http://h/%41%25zz"));
+    EXPECT_EQ(requote_url("http://h/get?langpair=en|de"),
+              QByteArray("http://h/get?langpair=en|de"));
     EXPECT_EQ(requote_url(QString::fromUtf8("http://h/é")), QByteArray("http://h/%C3%A9"));
     EXPECT_EQ(encode_query({{"q", "doi:10.1/x y"}, {"n", "5"}}),
               QByteArray("q=doi%3A10.1%2Fx+y&n=5"));
