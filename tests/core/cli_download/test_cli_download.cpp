@@ -1,4 +1,5 @@
 #include "config.h"
+#include "support/cli_process.h"
 #include "support/fake_world.h"
 #include "support/temp_settings.h"
 #include "support/test_utils.h"
@@ -16,37 +17,23 @@
 #include <thread>
 
 using namespace vellumark;
+using vellumark::test::CliRun;
 using vellumark::test::FakeWorld;
 using vellumark::test::RecordedRequest;
 using vellumark::test::Reply;
+using vellumark::test::run_cli;
 using vellumark::test::TempWorkspace;
 
 namespace {
 
 constexpr int WAIT_MS = 60000; // a bound against hangs, never a speed claim
 
-struct CliRun {
-    int code = -1;
-    QByteArray out;
-    QByteArray err;
-
-    QList<QByteArray> out_lines() const {
-        QList<QByteArray> lines = out.split('\n');
-        if (!lines.isEmpty() && lines.last().isEmpty())
-            lines.removeLast();
-        return lines;
-    }
-};
-
-CliRun run_cli(const QStringList& args, const QByteArray& input = {}) {
-    QProcess process;
-    process.start(QStringLiteral(VELLUMARK_CLI), args);
-    EXPECT_TRUE(process.waitForStarted(WAIT_MS));
-    process.write(input);
-    process.closeWriteChannel();
-    EXPECT_TRUE(process.waitForFinished(WAIT_MS));
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            process.readAllStandardOutput(), process.readAllStandardError()};
+// The lines of standard output, without the empty piece after the last newline.
+QList<QByteArray> out_lines(const CliRun& run) {
+    QList<QByteArray> lines = run.out.toUtf8().split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
 }
 
 QByteArray read_all(const QString& path) {
@@ -136,7 +123,7 @@ TEST_F(CliDownloadTest, MixedListGivesJsonLinesRunLogAndCsv) {
     EXPECT_EQ(run.code, 1) << run.err.toStdString();
 
     // Unresolved lines are reported during the resolution, before any download.
-    const QList<QByteArray> lines = run.out_lines();
+    const QList<QByteArray> lines = out_lines(run);
     ASSERT_EQ(lines.size(), 6) << run.out.toStdString();
     EXPECT_EQ(lines[0], R"({"doi":"An unknown title","title":"","success":false,"source":"",)"
                         R"("path":"","error":"Title not found in CrossRef: An unknown title",)"
@@ -208,10 +195,10 @@ TEST_F(CliDownloadTest, MixedListGivesJsonLinesRunLogAndCsv) {
 }
 
 TEST_F(CliDownloadTest, AllSucceededFromStandardInputExitsZero) {
-    const CliRun run =
-        run_cli(args({"--threads", "3", "-"}), "10.5555/ok-a\n\n10.5555/ok-b\n10.5555/ok-c");
+    const CliRun run = run_cli(args({"--threads", "3", "-"}),
+                               {.stdin_bytes = "10.5555/ok-a\n\n10.5555/ok-b\n10.5555/ok-c"});
     EXPECT_EQ(run.code, 0) << run.err.toStdString();
-    EXPECT_EQ(run.out_lines().size(), 3);
+    EXPECT_EQ(out_lines(run).size(), 3);
     for (const char* name : {"10.5555_ok-a.pdf", "10.5555_ok-b.pdf", "10.5555_ok-c.pdf"})
         EXPECT_TRUE(QFile::exists(ws.out_dir() + "/" + name)) << name;
     EXPECT_TRUE(run.err.contains("[3/3] ok 3, failed 0"));
@@ -230,7 +217,7 @@ TEST_F(CliDownloadTest, PlaceholderAddressIsNotedOnce) {
 TEST_F(CliDownloadTest, UnresolvedLinesAloneCountAsFailed) {
     const CliRun run = run_cli(args({write_input("An unknown title\n")}));
     EXPECT_EQ(run.code, 1);
-    EXPECT_EQ(run.out_lines().size(), 1);
+    EXPECT_EQ(out_lines(run).size(), 1);
     EXPECT_TRUE(read_all(run_log_path()).contains("[FAIL] DOI: An unknown title\n"));
 }
 
@@ -264,7 +251,7 @@ TEST_F(CliDownloadTest, ResolvePrintsOneRecordPerLine) {
                                 "An unknown title", "  "});
     EXPECT_EQ(run.code, 1);
     EXPECT_EQ(
-        run.out_lines(),
+        out_lines(run),
         QList<QByteArray>(
             {R"({"doi":"10.1000/182","original":"10.1000/182","resolved":false,"error":""})",
              R"({"doi":"10.5555/found","original":"A known title","resolved":true,"error":""})",

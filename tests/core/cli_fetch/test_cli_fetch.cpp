@@ -1,6 +1,7 @@
 // `vellumark-cli fetch` run as a process against a fake world, compared with the library call.
 #include "config.h"
 #include "engine/paper_downloader.h"
+#include "support/cli_process.h"
 #include "support/fake_world.h"
 #include "support/temp_settings.h"
 #include "support/test_utils.h"
@@ -8,11 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <QFileInfo>
-#include <QProcess>
 
 using namespace vellumark;
+using vellumark::test::CliRun;
 using vellumark::test::FakeWorld;
 using vellumark::test::Reply;
+using vellumark::test::run_cli;
 using vellumark::test::TempWorkspace;
 
 namespace {
@@ -20,23 +22,11 @@ namespace {
 const QString ARXIV_DOI = QStringLiteral("10.48550/arXiv.2301.01234");
 const QString EMAIL = QStringLiteral("reader@uni.example.org");
 
-struct CliRun {
-    int code = -1;
-    QString out;
-    QString err;
-};
-
 class CliFetchTest : public ::testing::Test {
 protected:
     CliRun fetch(const QStringList& args) {
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("XDG_CONFIG_HOME", ws.path("xdg")); // never the user's own settings
-        process.setProcessEnvironment(env);
-        process.start(QStringLiteral(VELLUMARK_CLI), QStringList{"fetch"} + args);
-        EXPECT_TRUE(process.waitForFinished(120000));
-        return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-                QString::fromUtf8(process.readAllStandardError())};
+        return run_cli(QStringList{"fetch"} + args, // never the user's own settings
+                       {.environment = {{"XDG_CONFIG_HOME", ws.path("xdg")}}});
     }
     Json library_result(const QString& doi, const QString& out_dir, const QString& email) {
         const PaperDownloader downloader(out_dir, email, {}, {}, {}, {}, world.endpoints(), [] {});

@@ -1,5 +1,6 @@
 // End to end: the sample plug-in package installed through `vellumark-cli plugins`, then used by
 // fetch and download as the source after the ten built-in ones.
+#include "support/cli_process.h"
 #include "support/fake_world.h"
 #include "support/temp_settings.h"
 #include "support/test_utils.h"
@@ -7,22 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
 
 using namespace vellumark;
 using namespace vellumark::test;
 
 namespace {
 
-constexpr int WAIT_MS = 120000; // a bound against hangs, never a speed claim
 const char* const DOI = "10.1101/2023.02.02.526000";
-
-struct CliRun {
-    int code = -1;
-    QByteArray out;
-    QByteArray err;
-};
 
 class CliPlugins : public testing::Test {
 protected:
@@ -47,17 +39,9 @@ protected:
 
     CliRun run(QStringList args, const QByteArray& input = {}) const {
         args << QStringLiteral("--config") << ws.config();
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("VELLUMARK_PLUGIN_DIR"), ws.path(QStringLiteral("plugins")));
-        process.setProcessEnvironment(env);
-        process.start(QStringLiteral(VELLUMARK_CLI), args);
-        EXPECT_TRUE(process.waitForStarted(WAIT_MS));
-        process.write(input);
-        process.closeWriteChannel();
-        EXPECT_TRUE(process.waitForFinished(WAIT_MS));
-        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-                process.readAllStandardOutput(), process.readAllStandardError()};
+        return run_cli(args, {.stdin_bytes = input,
+                              .environment = {{QStringLiteral("VELLUMARK_PLUGIN_DIR"),
+                                               ws.path(QStringLiteral("plugins"))}}});
     }
 
     Json settings_file() const {

@@ -1,4 +1,4 @@
-#include "core/literature/cli_process.h"
+#include "support/cli_process.h"
 #include "support/fake_server.h"
 #include "support/temp_settings.h"
 #include "support/test_utils.h"
@@ -41,7 +41,7 @@ TEST_F(MetaCli, PrintsTheRecordAsOneJsonObject) {
         Reply::json(R"({"status":"ok","message":{"title":["Nets"],"is-referenced-by-count":0,
                     "reference":[{"key":"r1","DOI":"10.1/a","year":"2001"}]}})"));
     const auto run = run_cli({"meta", "--config", config(), "10.1000/xyz"});
-    ASSERT_EQ(run.exit_code, 0) << run.err.toStdString();
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
     const Json info = Json::parse(to_std(run.out));
     std::vector<std::string> keys;
     for (const auto& [key, value] : info.items())
@@ -63,14 +63,14 @@ TEST_F(MetaCli, PrintsTheRecordAsOneJsonObject) {
 TEST_F(MetaCli, AnswerOfUnexpectedShapeExitsOneWithItsText) {
     proxy.route("http://crossref\\.invalid/works/.*", Reply::json("[1, 2]"));
     const auto run = run_cli({"meta", "--config", config(), "10.1000/xyz"});
-    EXPECT_EQ(run.exit_code, 1);
+    EXPECT_EQ(run.code, 1);
     EXPECT_TRUE(run.out.isEmpty());
     EXPECT_TRUE(run.err.contains("Unexpected answer from Crossref")) << run.err.toStdString();
 }
 
 TEST_F(MetaCli, TakesExactlyOneDoi) {
-    EXPECT_EQ(run_cli({"meta", "--config", config()}).exit_code, 2);
-    EXPECT_EQ(run_cli({"meta", "--config", config(), "10.1/a", "10.1/b"}).exit_code, 2);
+    EXPECT_EQ(run_cli({"meta", "--config", config()}).code, 2);
+    EXPECT_EQ(run_cli({"meta", "--config", config(), "10.1/a", "10.1/b"}).code, 2);
     EXPECT_TRUE(proxy.requests().empty());
 }
 

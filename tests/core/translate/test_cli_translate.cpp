@@ -1,4 +1,4 @@
-#include "core/literature/cli_process.h"
+#include "support/cli_process.h"
 #include "support/fake_server.h"
 #include "support/temp_settings.h"
 #include "support/test_utils.h"
@@ -49,7 +49,7 @@ protected:
 
 TEST_F(TranslateCli, OneLinePerTitleInTheSettingsLanguageWithoutProxy) {
     const auto run = run_cli({"translate", "--config", config(), "Hello world", "   ", "Same"});
-    EXPECT_EQ(run.exit_code, 1) << "two titles got no translation";
+    EXPECT_EQ(run.code, 1) << "two titles got no translation";
     const QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 3) << run.out.toStdString();
     EXPECT_EQ(Json::parse(to_std(lines[0])),
@@ -70,14 +70,14 @@ TEST_F(TranslateCli, OneLinePerTitleInTheSettingsLanguageWithoutProxy) {
 
 TEST_F(TranslateCli, LangOptionWinsAndFullSuccessExitsZero) {
     const auto run = run_cli({"translate", "--config", config(), "--lang", "fr", "Hello world"});
-    EXPECT_EQ(run.exit_code, 0) << run.err.toStdString();
+    EXPECT_EQ(run.code, 0) << run.err.toStdString();
     ASSERT_EQ(google.requests().size(), 1u);
     EXPECT_EQ(google.requests()[0].param("tl"), "fr");
 }
 
 TEST_F(TranslateCli, NeedsATitle) {
-    EXPECT_EQ(run_cli({"translate", "--config", config()}).exit_code, 2);
-    EXPECT_EQ(run_cli({"translate", "--config", config(), "--lang"}).exit_code, 2);
+    EXPECT_EQ(run_cli({"translate", "--config", config()}).code, 2);
+    EXPECT_EQ(run_cli({"translate", "--config", config(), "--lang"}).code, 2);
     EXPECT_TRUE(google.requests().empty());
 }
 
