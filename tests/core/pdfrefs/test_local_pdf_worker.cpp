@@ -1,5 +1,6 @@
 #include "literature/local_pdf_worker.h"
 #include "paper_fixture.h"
+#include "support/cli_process.h"
 #include "support/temp_settings.h"
 #include "support/test_utils.h"
 
@@ -8,7 +9,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QTest>
 #include <QThread>
 
@@ -101,28 +101,17 @@ TEST_F(LocalPdfWorkerTest, UnreadableFileIsOneErrorThenFinished) {
     }
 }
 
-struct CliRun {
-    int exit_code = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
 // The command-line front end finds the helper through the environment, as scripts use it.
-CliRun run_cli(const QStringList& args) {
-    QProcess cli;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("VELLUMARK_PDFTEXT"), QStringLiteral(VELLUMARK_PDFTEXT_PATH));
-    cli.setProcessEnvironment(env);
-    cli.start(QStringLiteral(VELLUMARK_CLI_PATH), QStringList{QStringLiteral("refs")} + args);
-    EXPECT_TRUE(cli.waitForFinished(30'000));
-    return {cli.exitStatus() == QProcess::NormalExit ? cli.exitCode() : -1,
-            cli.readAllStandardOutput(), cli.readAllStandardError()};
+test::CliRun run_refs(const QStringList& args) {
+    return test::run_cli(QStringList{QStringLiteral("refs")} + args,
+                         {.environment = {{QStringLiteral("VELLUMARK_PDFTEXT"),
+                                           QStringLiteral(VELLUMARK_PDFTEXT_PATH)}}});
 }
 
 TEST_F(LocalPdfWorkerTest, CliPrintsTheReferencesAsOneJsonArray) {
-    const CliRun run = run_cli({write_pdf("paper.pdf", test::paper_pages())});
-    ASSERT_EQ(run.exit_code, 0) << run.err.toStdString();
-    const QJsonArray list = QJsonDocument::fromJson(run.out).array();
+    const test::CliRun run = run_refs({write_pdf("paper.pdf", test::paper_pages())});
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    const QJsonArray list = QJsonDocument::fromJson(run.out.toUtf8()).array();
     const QList<ReferenceEntry> expected = test::paper_references();
     ASSERT_EQ(list.size(), expected.size()) << run.out.toStdString();
     for (qsizetype i = 0; i < expected.size(); ++i) {
@@ -137,13 +126,13 @@ TEST_F(LocalPdfWorkerTest, CliPrintsTheReferencesAsOneJsonArray) {
 }
 
 TEST_F(LocalPdfWorkerTest, CliFailsOnUnreadableFileAndBadUsage) {
-    const CliRun missing = run_cli({ws.path("absent.pdf")});
-    EXPECT_EQ(missing.exit_code, 1);
+    const test::CliRun missing = run_refs({ws.path("absent.pdf")});
+    EXPECT_EQ(missing.code, 1);
     EXPECT_TRUE(missing.out.isEmpty());
     EXPECT_TRUE(missing.err.contains("No such file or directory")) << missing.err.toStdString();
 
-    EXPECT_EQ(run_cli({}).exit_code, 2);
-    EXPECT_EQ(run_cli({"a.pdf", "b.pdf"}).exit_code, 2);
+    EXPECT_EQ(run_refs({}).code, 2);
+    EXPECT_EQ(run_refs({"a.pdf", "b.pdf"}).code, 2);
 }
 
 } // namespace
