@@ -1,5 +1,6 @@
 #include "engine/download_worker.h"
 #include "support/fake_world.h"
+#include "support/files.h"
 #include "support/temp_settings.h"
 #include "support/test_utils.h"
 
@@ -363,9 +364,7 @@ TEST_F(WorkerTest, StopWhileDownloadingLetsRunningJobsReport) {
 
 TEST_F(WorkerTest, UncreatableOutputFolderStillFinishes) {
     const QString blocker = ws.path("a-file");
-    QFile file(blocker);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.close();
+    vellumark::test::write_file(blocker, {});
     make({"10.1007/a"}, 3, QDir(blocker).filePath("sub"));
     start();
     wait_finished();

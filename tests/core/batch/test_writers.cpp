@@ -1,22 +1,20 @@
 #include "engine/exports.h"
 #include "engine/run_log.h"
+#include "support/files.h"
 #include "support/temp_settings.h"
 #include "support/test_utils.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QFile>
+#include <QFileInfo>
 
 using namespace vellumark;
+using vellumark::test::read_all;
 using vellumark::test::TempWorkspace;
+using vellumark::test::write_file;
 
 namespace {
-
-QByteArray read_all(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
-}
 
 DownloadResult ok_result() {
     DownloadResult r;
@@ -96,12 +94,7 @@ TEST(RunLogFile, CreatedWithHeaderThenAppendedPerResult) {
     const QString out = ws.path("deep/out");
     const QDateTime start(QDate(2025, 12, 31), QTime(23, 59, 59));
     const QString stale = QDir(out).filePath("logs/download_20251231_235959.log");
-    ASSERT_TRUE(QDir().mkpath(QDir(out).filePath("logs")));
-    {
-        QFile old(stale);
-        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-        old.write("an older run of the same second\n");
-    }
+    write_file(stale, "an older run of the same second\n");
 
     const CreatedRunLog log = create_run_log(out, RunKind::Download, start);
     ASSERT_TRUE(log.error.isEmpty()) << log.error.toStdString();
@@ -121,10 +114,7 @@ TEST(RunLogFile, CreatedWithHeaderThenAppendedPerResult) {
 TEST(RunLogFile, FailuresAreReportedNotThrown) {
     TempWorkspace ws;
     const QString blocker = ws.path("file");
-    {
-        QFile f(blocker);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    }
+    write_file(blocker, {});
     const CreatedRunLog log =
         create_run_log(blocker, RunKind::Download, QDateTime::currentDateTime());
     EXPECT_TRUE(log.path.isEmpty());

@@ -1,6 +1,7 @@
 #include "config.h"
 #include "support/cli_process.h"
 #include "support/fake_world.h"
+#include "support/files.h"
 #include "support/temp_settings.h"
 #include "support/test_utils.h"
 
@@ -19,10 +20,12 @@
 using namespace vellumark;
 using vellumark::test::CliRun;
 using vellumark::test::FakeWorld;
+using vellumark::test::read_all;
 using vellumark::test::RecordedRequest;
 using vellumark::test::Reply;
 using vellumark::test::run_cli;
 using vellumark::test::TempWorkspace;
+using vellumark::test::write_file;
 
 namespace {
 
@@ -34,11 +37,6 @@ QList<QByteArray> out_lines(const CliRun& run) {
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
     return lines;
-}
-
-QByteArray read_all(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
 
 // A world where Crossref knows one title, Unpaywall holds a PDF for every DOI under 10.5555/ok
@@ -74,9 +72,7 @@ protected:
 
     QString write_input(const QByteArray& text) const {
         const QString path = ws.path("input.txt");
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(text);
+        write_file(path, text);
         return path;
     }
 
@@ -224,11 +220,7 @@ TEST_F(CliDownloadTest, UnresolvedLinesAloneCountAsFailed) {
 TEST_F(CliDownloadTest, BadUsageAndUnreadableInputExitTwo) {
     const QString input = write_input("10.5555/ok\n");
     const QString blank = ws.path("blank.txt");
-    {
-        QFile file(blank);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(" \n,\n");
-    }
+    write_file(blank, " \n,\n");
     const QStringList cases[] = {
         {"--threads", "0", input},
         {"--threads", "11", input},

@@ -3,6 +3,7 @@
 #include "engine/paper_downloader.h"
 #include "support/cli_process.h"
 #include "support/fake_world.h"
+#include "support/files.h"
 #include "support/temp_settings.h"
 #include "support/test_utils.h"
 
@@ -106,9 +107,7 @@ TEST_F(CliFetchTest, FailureExitsOneWithTenAttemptsAndThePlaceholderNote) {
 
 TEST_F(CliFetchTest, BadUsageExitsTwoAndPrintsNothing) {
     world.write_settings(ws.config(), {{"enabled_plugins", Json::array()}});
-    QFile blocker(ws.path("a-file"));
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
+    vellumark::test::write_file(ws.path("a-file"), {});
     const QList<QStringList> cases = {
         {},
         {"10.1/a", "10.1/b"},

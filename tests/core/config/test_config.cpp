@@ -1,4 +1,5 @@
 #include "config.h"
+#include "support/files.h"
 #include "support/temp_settings.h"
 #include "support/test_utils.h"
 
@@ -14,15 +15,8 @@ class ConfigStore : public ::testing::Test {
 protected:
     test::TempWorkspace ws;
 
-    void write_file(const QByteArray& content) {
-        QFile f(ws.config());
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(content);
-    }
-    QByteArray read_file() {
-        QFile f(ws.config());
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-    }
+    void write_file(const QByteArray& content) { test::write_file(ws.config(), content); }
+    QByteArray read_file() { return test::read_all(ws.config()); }
     std::vector<std::string> keys(const Settings& s) {
         std::vector<std::string> k;
         for (const auto& [key, value] : s.items())

@@ -1,12 +1,12 @@
 #include "engine/paper_downloader.h"
 #include "support/fake_world.h"
+#include "support/files.h"
 #include "support/temp_settings.h"
 #include "support/test_utils.h"
 
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 #include <stdexcept>
@@ -118,9 +118,7 @@ TEST_F(DownloaderTest, ConstructorMakesTheFolderAndRefusesAFile) {
     PaperDownloader made(nested);
     EXPECT_TRUE(QFileInfo(nested).isDir());
 
-    QFile blocker(ws.path("file"));
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
+    vellumark::test::write_file(ws.path("file"), {});
     EXPECT_THROW(PaperDownloader(ws.path("file/sub")), std::runtime_error);
 }
 
@@ -289,10 +287,7 @@ TEST_F(DownloaderTest, SessionSendsBrowserHeadersCookiesAndUsesTheProxy) {
 
 TEST_F(DownloaderTest, FetchTakesOnlyWebAddressesAndNeverReadsLocalFiles) {
     const QString secret = ws.path("secret.pdf");
-    QFile file(secret);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(pdf(4096));
-    file.close();
+    vellumark::test::write_file(secret, pdf(4096));
     world.route("arxiv", "to-file", Reply::redirect("file://" + to_std(secret)));
     world.route("arxiv", "ok\\.pdf", Reply::pdf(3000));
     world.route("arxiv", "page", Reply::html("<html>" + std::string(3000, ' ') + "</html>"));

@@ -1,13 +1,12 @@
 #include "support/cli_process.h"
 #include "support/fake_server.h"
+#include "support/files.h"
 #include "support/temp_settings.h"
 #include "support/test_utils.h"
 
 #include <vellumark/json.h>
 
 #include <gtest/gtest.h>
-
-#include <QFile>
 
 using namespace vellumark;
 using vellumark::test::FakeServer;
@@ -28,9 +27,7 @@ protected:
                                 {{"crossref", "http://crossref.invalid"},
                                  {"semantic_scholar", "http://s2.invalid"},
                                  {"openalex", "http://openalex.invalid"}}}};
-        QFile file(workspace.config());
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray::fromStdString(settings.dump()));
+        vellumark::test::write_file(workspace.config(), QByteArray::fromStdString(settings.dump()));
         return workspace.config();
     }
 };

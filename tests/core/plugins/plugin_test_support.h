@@ -4,6 +4,7 @@
 
 #include "plugins/plugin_manager.h"
 #include "plugins/plugin_module.h"
+#include "support/files.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,13 +30,6 @@ inline QByteArray fixture(const QString& name) {
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error("missing fixture " + name.toStdString());
     return file.readAll();
-}
-
-inline void write_file(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        throw std::runtime_error("cannot write " + path.toStdString());
 }
 
 inline QByteArray manifest(const Json& members) {

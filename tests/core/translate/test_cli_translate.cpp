@@ -1,13 +1,12 @@
 #include "support/cli_process.h"
 #include "support/fake_server.h"
+#include "support/files.h"
 #include "support/temp_settings.h"
 #include "support/test_utils.h"
 
 #include <vellumark/json.h>
 
 #include <gtest/gtest.h>
-
-#include <QFile>
 
 using namespace vellumark;
 using vellumark::test::FakeServer;
@@ -40,9 +39,7 @@ protected:
             {"proxy", to_std(proxy.base())},
             {"endpoints",
              {{"google_translate", to_std(google.base())}, {"mymemory", to_std(mymemory.base())}}}};
-        QFile file(workspace.config());
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray::fromStdString(settings.dump()));
+        vellumark::test::write_file(workspace.config(), QByteArray::fromStdString(settings.dump()));
         return workspace.config();
     }
 };
