@@ -49,6 +49,14 @@ struct ParsedArgs {
 // the message is printed and nothing is returned.
 std::optional<ParsedArgs> parse_args(const QStringList& args, const QStringList& value_options);
 
+// How many positional arguments a subcommand takes.
+enum class Positionals { EXACTLY_ONE, ONE_OR_MORE };
+
+// parse_args, then the count of positional arguments: a wrong count is a usage error with the
+// given message, printed like the others, and nothing is returned.
+std::optional<ParsedArgs> parse_args(const QStringList& args, const QStringList& value_options,
+                                     Positionals count, const QString& wrong_count);
+
 // The settings of --config FILE, or of the user's config.json.
 Settings load_settings(const ParsedArgs& parsed);
 QString settings_path(const ParsedArgs& parsed);

@@ -34,6 +34,19 @@ std::optional<ParsedArgs> parse_args(const QStringList& args, const QStringList&
     return parsed;
 }
 
+std::optional<ParsedArgs> parse_args(const QStringList& args, const QStringList& value_options,
+                                     Positionals count, const QString& wrong_count) {
+    auto parsed = parse_args(args, value_options);
+    if (!parsed)
+        return std::nullopt;
+    const qsizetype n = parsed->positional.size();
+    if (count == Positionals::EXACTLY_ONE ? n != 1 : n == 0) {
+        usage_error(wrong_count);
+        return std::nullopt;
+    }
+    return parsed;
+}
+
 QString settings_path(const ParsedArgs& parsed) {
     return parsed.options.value(QStringLiteral("--config"), config::config_path());
 }

@@ -9,11 +9,10 @@ namespace vellumark::cli {
 namespace {
 
 int run(const QStringList& args) {
-    const auto parsed = parse_args(args, {});
+    const auto parsed = parse_args(args, {}, Positionals::EXACTLY_ONE,
+                                   QStringLiteral("meta takes exactly one DOI"));
     if (!parsed)
         return EXIT_BAD_USAGE;
-    if (parsed->positional.size() != 1)
-        return usage_error(QStringLiteral("meta takes exactly one DOI"));
     const Settings settings = load_settings(*parsed);
 
     FetchWorker worker(parsed->positional.first().trimmed(), SettingsView(settings).proxy(),

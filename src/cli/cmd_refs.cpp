@@ -8,11 +8,10 @@ namespace vellumark::cli {
 namespace {
 
 int run(const QStringList& args) {
-    const auto parsed = parse_args(args, {});
+    const auto parsed = parse_args(args, {}, Positionals::EXACTLY_ONE,
+                                   QStringLiteral("refs needs exactly one PDF file"));
     if (!parsed)
         return EXIT_BAD_USAGE;
-    if (parsed->positional.size() != 1)
-        return usage_error(QStringLiteral("refs needs exactly one PDF file"));
 
     LocalPdfWorker worker(parsed->positional.first());
     int status = EXIT_SOME_FAILED;

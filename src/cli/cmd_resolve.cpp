@@ -8,11 +8,10 @@ namespace vellumark::cli {
 namespace {
 
 int run(const QStringList& args) {
-    const auto parsed = parse_args(args, {});
+    const auto parsed = parse_args(args, {}, Positionals::ONE_OR_MORE,
+                                   QStringLiteral("resolve needs at least one line"));
     if (!parsed)
         return EXIT_BAD_USAGE;
-    if (parsed->positional.isEmpty())
-        return usage_error(QStringLiteral("resolve needs at least one line"));
     const Settings settings = load_settings(*parsed);
     const QString proxy = SettingsView(settings).proxy();
     const Endpoints endpoints = Endpoints::from_settings(settings);

@@ -11,11 +11,10 @@ namespace vellumark::cli {
 namespace {
 
 int run(const QStringList& args) {
-    const auto parsed = parse_args(args, {QStringLiteral("--lang")});
+    const auto parsed = parse_args(args, {QStringLiteral("--lang")}, Positionals::ONE_OR_MORE,
+                                   QStringLiteral("translate needs at least one title"));
     if (!parsed)
         return EXIT_BAD_USAGE;
-    if (parsed->positional.isEmpty())
-        return usage_error(QStringLiteral("translate needs at least one title"));
     const Settings settings = load_settings(*parsed);
     const QString lang =
         parsed->options.value(QStringLiteral("--lang"), SettingsView(settings).lang());
