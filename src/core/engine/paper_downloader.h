@@ -21,7 +21,7 @@ using ProgressCallback =
 
 // The pause after every failed source; injectable so tests run fast.
 using PauseFunction = std::function<void()>;
-void random_source_pause();  // 0.2 to 0.6 s, uniformly drawn
+void random_source_pause(); // 0.2 to 0.6 s, uniformly drawn
 
 class PaperDownloader {
 public:
@@ -61,4 +61,4 @@ private:
     PauseFunction _pause;
 };
 
-}  // namespace vellumark
+} // namespace vellumark

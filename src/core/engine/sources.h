@@ -35,4 +35,4 @@ struct Sources {
                                   const Endpoints& endpoints);
 };
 
-}  // namespace vellumark
+} // namespace vellumark

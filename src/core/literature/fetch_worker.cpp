@@ -1,8 +1,8 @@
 #include "literature/fetch_worker.h"
 
 #include "config.h"
-#include "text.h"
 #include "net/session.h"
+#include "text.h"
 
 #include <QRegularExpression>
 

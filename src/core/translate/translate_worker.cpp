@@ -1,7 +1,7 @@
 #include "translate/translate_worker.h"
 
-#include "text.h"
 #include "net/session.h"
+#include "text.h"
 
 #include <QStringDecoder>
 #include <QThread>
@@ -85,8 +85,7 @@ void TranslateWorker::run() {
             emit log(QStringLiteral("   ✓ Translated: ") + cut(item.title, LOG_CHARS) +
                      QStringLiteral(" → ") + cut(translated, LOG_CHARS));
         } else {
-            emit log(QStringLiteral("   ✕ Translation failed: ") +
-                     cut(item.title, LOG_CHARS));
+            emit log(QStringLiteral("   ✕ Translation failed: ") + cut(item.title, LOG_CHARS));
         }
         _pause();
     }
@@ -109,8 +108,8 @@ QString TranslateWorker::_try_google_unofficial(const QString& text) {
 }
 
 QString TranslateWorker::_try_mymemory(const QString& text) {
-    const QString path = "get?q=" + encode_text(cut(text, MYMEMORY_MAX_CHARS)) +
-                         "&langpair=en|" + mymemory_target(_target);
+    const QString path = "get?q=" + encode_text(cut(text, MYMEMORY_MAX_CHARS)) + "&langpair=en|" +
+                         mymemory_target(_target);
     const auto answer = _get(_endpoints.url(QStringLiteral("mymemory"), path),
                              {{QStringLiteral("User-Agent"), QStringLiteral("Mozilla/5.0")}});
     if (!answer || !answer->is_object())

@@ -1,5 +1,5 @@
-#include "text.h"
 #include "support/test_utils.h"
+#include "text.h"
 
 #include <gtest/gtest.h>
 
