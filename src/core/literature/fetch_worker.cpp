@@ -167,7 +167,11 @@ ReferenceEntry crossref_reference(const Json& item) {
 }
 
 void merge_crossref(const Json& answer, LiteratureInfo& info) {
-    if (is_empty(answer) || text(answer, "status") != QLatin1String("ok"))
+    // A status other than the text "ok", of whatever type, makes the whole answer ignored.
+    if (is_empty(answer))
+        return;
+    const Json* status = member(answer, "status");
+    if (!status || *status != "ok")
         return;
     const Json& m = object(answer, "message");
     info.title = first_texts(list(m, "title"), 1, "title").value(0);

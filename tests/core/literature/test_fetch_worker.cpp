@@ -509,6 +509,14 @@ TEST_F(FetchTest, FailingServicesGiveNoData) {
     const LiteratureInfo second = fetched();
     EXPECT_EQ(second.title, "");
     EXPECT_EQ(second.source, "");
+
+    // A status that is not the text "ok" is no odd shape: the answer is just ignored.
+    for (const Json& status : {Json(true), Json::array({"ok"}), Json::object({{"ok", 1}})}) {
+        crossref.route(".*", json_reply({{"status", status}, {"message", {{"title", {"No"}}}}}));
+        const LiteratureInfo info = fetched();
+        EXPECT_EQ(info.title, "") << status.dump();
+        EXPECT_EQ(info.source, "") << status.dump();
+    }
 }
 
 TEST_F(FetchTest, UnexpectedShapeEndsWithErrorAndNoRecord) {
