@@ -106,13 +106,16 @@ void PluginManager::_load() {
     for (const QString& name : sorted_entry_names(_plugins_dir)) {
         if (name.startsWith('_') || !QFileInfo(QDir(_plugins_dir).filePath(name)).isDir())
             continue;
-        if (auto error = failure_of([&] { _load_folder(name); }))
+        // Held past the handler: the error raised may be of a type whose code is in the module.
+        std::shared_ptr<PluginModule> module;
+        if (auto error = failure_of([&] { _load_folder(name, module); }))
             _diagnostic(QStringLiteral("Failed to load plugin ") + name + QStringLiteral(": ") +
                         *error);
     }
 }
 
-void PluginManager::_load_folder(const QString& folder_name) {
+void PluginManager::_load_folder(const QString& folder_name,
+                                 std::shared_ptr<PluginModule>& module) {
     const QDir folder(QDir(_plugins_dir).filePath(folder_name));
     const QString manifest_path = folder.filePath(QString::fromLatin1(MANIFEST_FILE));
     if (!QFileInfo(manifest_path).isFile())
@@ -121,7 +124,7 @@ void PluginManager::_load_folder(const QString& folder_name) {
     const QString module_path = folder.filePath(PluginModule::file_name());
     if (!QFileInfo(module_path).isFile())
         return;
-    const std::shared_ptr<PluginModule> module = PluginModule::load(module_path);
+    module = PluginModule::load(module_path);
     if (!module)
         return;
     std::shared_ptr<PluginBase> plugin = module->create();

@@ -16,6 +16,8 @@
 
 namespace vellumark {
 
+class PluginModule;
+
 struct PluginInfo {
     QString id;
     QString name;
@@ -68,7 +70,7 @@ private:
     using Registry = std::vector<std::pair<QString, std::shared_ptr<PluginBase>>>;
 
     void _load();
-    void _load_folder(const QString& folder_name);
+    void _load_folder(const QString& folder_name, std::shared_ptr<PluginModule>& module);
     void _register(const QString& id, std::shared_ptr<PluginBase> plugin);
     PluginActionResult _install(const QString& vmp_file);
     PluginActionResult _uninstall(const QString& plugin_id);

@@ -94,6 +94,13 @@ TEST_F(PluginLoading, DiagnosticsGoToStandardOutputByDefault) {
               "Failed to load plugin ctor: constructor refused\n");
 }
 
+// The error's text is read while the module that raised it is still loaded.
+TEST_F(PluginLoading, AnErrorTypeOfThePluginsOwnIsReported) {
+    place(QStringLiteral("own"), {{"id", "own"}}, QStringLiteral("throw_own_error"));
+    PluginManager manager(plugins(), settings, log.sink());
+    EXPECT_EQ(log.lines, QStringList{QStringLiteral("Failed to load plugin own: own error type")});
+}
+
 TEST_F(PluginLoading, OrderIsByFolderNameAndStateComesFromSettings) {
     place(QStringLiteral("b_folder"), {{"id", "zeta"}}, QStringLiteral("beta"));
     place(QStringLiteral("a_folder"), {{"id", "omega"}}, QStringLiteral("alpha"));

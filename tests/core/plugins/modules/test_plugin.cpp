@@ -7,11 +7,22 @@ namespace {
 
 using namespace vellumark;
 
+#ifdef FAULT_CONSTRUCT_OWN_ERROR
+// An error type whose code, text included, lives only in this module.
+class OwnError : public std::exception {
+public:
+    const char* what() const noexcept override { return "own error type"; }
+};
+#endif
+
 class TestPlugin : public PluginBase {
 public:
     TestPlugin() {
 #ifdef FAULT_CONSTRUCT
         throw std::runtime_error("constructor refused");
+#endif
+#ifdef FAULT_CONSTRUCT_OWN_ERROR
+        throw OwnError();
 #endif
     }
 
