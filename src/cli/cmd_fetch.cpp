@@ -34,10 +34,6 @@ std::optional<PaperDownloader> make_downloader(const Settings& settings, const Q
 }
 
 int run(const QStringList& args) {
-    if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
-        print_err(QStringLiteral("usage: vellumark-cli ") + QString::fromLatin1(SYNOPSIS));
-        return EXIT_ALL_OK;
-    }
     const auto parsed = parse_args(args, {QStringLiteral("--out")});
     if (!parsed)
         return EXIT_BAD_USAGE;

@@ -23,6 +23,12 @@ void print_help() {
     print_err(QStringLiteral("common: --config FILE (another settings file), --help"));
 }
 
+// --help or -h among the options (before a "--" that ends them) of any subcommand.
+bool asks_for_help(const QStringList& args) {
+    const QStringList options = args.mid(0, args.indexOf(QStringLiteral("--")));
+    return options.contains(QStringLiteral("--help")) || options.contains(QStringLiteral("-h"));
+}
+
 } // namespace
 
 CommandRegistration::CommandRegistration(const Command& command) {
@@ -69,7 +75,11 @@ int main(int argc, char** argv) {
     }
     const QString name = args.takeFirst();
     for (const Command& c : registered_commands())
-        if (name == QLatin1String(c.name))
-            return c.run(args);
+        if (name == QLatin1String(c.name)) {
+            if (!asks_for_help(args))
+                return c.run(args);
+            print_err(QStringLiteral("usage: vellumark-cli ") + QString::fromUtf8(c.synopsis));
+            return EXIT_ALL_OK;
+        }
     return usage_error(QStringLiteral("unknown command '%1'").arg(name));
 }

@@ -254,6 +254,24 @@ TEST_F(CliDownloadTest, ResolvePrintsOneRecordPerLine) {
     EXPECT_EQ(run_cli({"resolve", "--config", ws.config()}).code, 2);
 }
 
+TEST_F(CliDownloadTest, HelpOfASubcommandPrintsItsUsageAndExitsZero) {
+    for (const char* command : {"download", "resolve", "fetch"}) {
+        for (const char* flag : {"--help", "-h"}) {
+            const CliRun run = run_cli({command, "--config", ws.config(), flag});
+            EXPECT_EQ(run.code, 0) << command << ' ' << flag << ": " << run.err.toStdString();
+            EXPECT_TRUE(run.err.startsWith(QStringLiteral("usage: vellumark-cli ") + command))
+                << run.err.toStdString();
+            EXPECT_TRUE(run.out.isEmpty());
+        }
+    }
+    EXPECT_TRUE(world.server.requests().empty());
+
+    // After "--" it is a line like any other.
+    const CliRun line = run_cli({"resolve", "--config", ws.config(), "--", "--help"});
+    EXPECT_EQ(line.code, 1);
+    EXPECT_TRUE(line.out.contains(R"("original":"--help")")) << line.out.toStdString();
+}
+
 namespace {
 
 // Unpaywall holds the download of 10.5555/ok-held until the test lets it go.
