@@ -28,8 +28,9 @@ struct HttpResponse {
     QString charset;      // the charset that Content-Type declares, lower case; empty if none
 };
 
-// A request that produced no HTTP answer (no connection, timeout, refused address, too large).
-// what() is a short description meant for users: it is cut to 80 or 120 characters in reports.
+// A request that produced no HTTP answer (no connection, timeout, refused address or header,
+// too large). what() is a short description meant for users: it is cut to 80 or 120 characters in
+// reports.
 class NetworkError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;

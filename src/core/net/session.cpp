@@ -1,5 +1,7 @@
 #include "net/session.h"
 
+#include "text.h"
+
 #include <vellumark/json.h>
 
 #include <curl/curl.h>
@@ -37,6 +39,12 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
     return bytes;
 }
 
+// CR or LF would end the header line and let the rest of the text pose as headers of its own;
+// NUL would cut it short.
+bool breaks_header_line(const QString& text) {
+    return text.contains('\r') || text.contains('\n') || text.contains(QChar(0));
+}
+
 // Default headers first, each replaced by a request header of the same name.
 Slist build_headers(const HeaderList& defaults, const HeaderList& extra) {
     HeaderList merged = defaults;
@@ -49,6 +57,11 @@ Slist build_headers(const HeaderList& defaults, const HeaderList& extra) {
     }
     curl_slist* list = nullptr;
     for (const auto& [name, value] : merged) {
+        if (breaks_header_line(name) || breaks_header_line(value)) {
+            curl_slist_free_all(list);
+            throw NetworkError(to_std(QStringLiteral("Header %1 refused: line break in its text")
+                                          .arg(cut(name.simplified(), 40))));
+        }
         // "Name;" is libcurl's way of sending a header with an empty value.
         const QByteArray line =
             value.isEmpty() ? (name + ';').toUtf8() : (name + ": " + value).toUtf8();
@@ -117,7 +130,7 @@ QString parse_cookie_text(const QString& text) {
     for (const QString& raw : text.split(';')) {
         const QString piece = raw.trimmed();
         const qsizetype eq = piece.indexOf('=');
-        if (eq < 0)
+        if (eq < 0 || breaks_header_line(piece))
             continue;
         pairs << piece.left(eq).trimmed() + '=' + piece.mid(eq + 1).trimmed();
     }

@@ -35,7 +35,8 @@ private:
 };
 
 // The cookie text of the settings as "name=value; ..." with the pieces cleaned: split at ";",
-// trimmed, pieces without "=" skipped, name and value trimmed.
+// trimmed, pieces without "=" skipped, name and value trimmed. A piece holding a line break is
+// skipped too: it could not be sent without starting a header of its own.
 QString parse_cookie_text(const QString& text);
 
 // The address with characters that may not appear in a URL percent-encoded (spaces, controls,

@@ -15,7 +15,7 @@ TEST(CookieText, PiecesAreCleaned) {
         const char* header;
     } cases[] = {
         {"", ""},           {"a=1", "a=1"}, {" a = 1 ; b=2;", "a=1; b=2"}, {"novalue; c=3", "c=3"},
-        {"k=v=w", "k=v=w"}, {" ; ;", ""},   {"empty=", "empty="},
+        {"k=v=w", "k=v=w"}, {" ; ;", ""},   {"empty=", "empty="},          {"a=1\nb=2; c=3", "c=3"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(parse_cookie_text(QString::fromUtf8(c.text)), QString::fromUtf8(c.header))
@@ -199,4 +199,26 @@ TEST_F(SessionTest, StatusesAreAnswersNotErrors) {
     const HttpResponse r = s.get(server.url("/missing"));
     EXPECT_EQ(r.status, 404);
     EXPECT_EQ(r.body, "Resource not found.");
+}
+
+TEST_F(SessionTest, LineBreaksInHeaderTextNeverStartAnotherHeader) {
+    server.route("/h", Reply::text("ok"));
+    Session cookies({.cookies = "sid=abc\r\nX-Injected: 1; ok=1"});
+    cookies.get(server.url("/h"));
+    Session defaults({.headers = {{"X-Note", "a\r\nX-Injected: 2"}}});
+    Session plain;
+    const RequestOptions extra{.headers = {{"Referer", "http://r/\nX-Injected: 3"}}};
+    for (auto [session, options] :
+         std::vector<std::pair<Session*, RequestOptions>>{{&defaults, {}}, {&plain, extra}}) {
+        try {
+            session->get(server.url("/h"), options);
+            ADD_FAILURE() << "a header with a line break must be refused";
+        } catch (const NetworkError& e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains("line break")) << e.what();
+        }
+    }
+    ASSERT_EQ(server.requests().size(), 1u);
+    const auto req = server.requests().at(0);
+    EXPECT_FALSE(req.has_header("X-Injected")) << req.header("X-Injected");
+    EXPECT_EQ(req.header("Cookie"), "ok=1");
 }
