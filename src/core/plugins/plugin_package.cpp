@@ -55,7 +55,8 @@ QString confined_member_path(const QString& member_name) {
     return kept.join('/');
 }
 
-PluginPackage::PluginPackage(const QString& path) {
+PluginPackage::PluginPackage(const QString& path, qint64 max_unpacked_bytes)
+    : _max_unpacked_bytes(max_unpacked_bytes) {
     int error = 0;
     _archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
     if (!_archive)
@@ -76,34 +77,56 @@ std::optional<QByteArray> PluginPackage::read_member(const char* name) const {
     const zip_int64_t index = zip_name_locate(_archive, name, 0);
     if (index < 0)
         return std::nullopt;
-    return _read(index);
+    QByteArray bytes;
+    qint64 budget = _max_unpacked_bytes;
+    _stream(index, budget, [&](const char* data, qint64 n) { bytes.append(data, n); });
+    return bytes;
 }
 
-void PluginPackage::_stream(qint64 index, const ChunkSink& sink) const {
+void PluginPackage::_too_large() const {
+    throw std::runtime_error(
+        to_std(QStringLiteral("package unpacks to more than %1 bytes").arg(_max_unpacked_bytes)));
+}
+
+void PluginPackage::_stream(qint64 index, qint64& budget, const ChunkSink& sink) const {
     ZipFile file(zip_fopen_index(_archive, index, 0), &zip_fclose);
     if (!file)
         throw PackageFormatError(zip_strerror(_archive));
     char buffer[65536];
     zip_int64_t n = 0;
-    while ((n = zip_fread(file.get(), buffer, sizeof buffer)) > 0)
+    while ((n = zip_fread(file.get(), buffer, sizeof buffer)) > 0) {
+        budget -= n;
+        if (budget < 0)
+            _too_large();
         sink(buffer, n);
+    }
     if (n < 0) // also a checksum mismatch at the end of the member
         throw PackageFormatError(zip_file_strerror(file.get()));
 }
 
-QByteArray PluginPackage::_read(qint64 index) const {
-    QByteArray bytes;
-    _stream(index, [&](const char* data, qint64 n) { bytes.append(data, n); });
-    return bytes;
+// Refuses an archive that announces too much before anything is written.
+void PluginPackage::_check_declared_size() const {
+    zip_uint64_t left = zip_uint64_t(_max_unpacked_bytes);
+    const zip_int64_t count = zip_get_num_entries(_archive, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        zip_stat_t stat;
+        if (zip_stat_index(_archive, i, 0, &stat) != 0)
+            throw PackageFormatError(zip_strerror(_archive));
+        if (!(stat.valid & ZIP_STAT_SIZE))
+            continue;
+        if (stat.size > left)
+            _too_large();
+        left -= stat.size;
+    }
 }
 
-void PluginPackage::_write_member(qint64 index, const QString& target) const {
+void PluginPackage::_write_member(qint64 index, const QString& target, qint64& budget) const {
     if (!QDir().mkpath(QFileInfo(target).absolutePath()))
         throw std::runtime_error(to_std(QStringLiteral("cannot create folder for ") + target));
     QSaveFile out(target);
     if (!out.open(QIODevice::WriteOnly))
         throw std::runtime_error(to_std(out.errorString()));
-    _stream(index, [&](const char* data, qint64 n) {
+    _stream(index, budget, [&](const char* data, qint64 n) {
         if (out.write(data, n) != n)
             throw std::runtime_error(to_std(out.errorString()));
     });
@@ -129,15 +152,17 @@ void PluginPackage::extract_to(const QString& folder) const {
                 to_std(QStringLiteral("package member '%1' leaves the plug-in folder").arg(name)));
         plan.push_back({i, target, name.endsWith('/') || name.endsWith('\\')});
     }
+    _check_declared_size();
     if (!QDir().mkpath(root))
         throw std::runtime_error(to_std(QStringLiteral("cannot create folder ") + root));
+    qint64 budget = _max_unpacked_bytes;
     for (const PlannedMember& member : plan) {
         if (member.is_folder) {
             if (!QDir().mkpath(member.target))
                 throw std::runtime_error(
                     to_std(QStringLiteral("cannot create folder ") + member.target));
         } else {
-            _write_member(member.index, member.target);
+            _write_member(member.index, member.target, budget);
         }
     }
 }

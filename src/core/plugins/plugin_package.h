@@ -18,10 +18,15 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// What a package may unpack to, all members together. Plug-ins are a module and a few files;
+// the bound keeps a small hostile archive from filling the memory or the disk.
+inline constexpr qint64 MAX_UNPACKED_BYTES = qint64(256) << 20;
+
 class PluginPackage {
 public:
-    // Opens the archive; throws PackageFormatError.
-    explicit PluginPackage(const QString& path);
+    // Opens the archive; throws PackageFormatError. Reading or extracting more than
+    // max_unpacked_bytes throws std::runtime_error.
+    explicit PluginPackage(const QString& path, qint64 max_unpacked_bytes = MAX_UNPACKED_BYTES);
     ~PluginPackage();
     PluginPackage(const PluginPackage&) = delete;
     PluginPackage& operator=(const PluginPackage&) = delete;
@@ -39,11 +44,15 @@ public:
 
 private:
     using ChunkSink = std::function<void(const char* data, qint64 size)>;
-    void _stream(qint64 index, const ChunkSink& sink) const;
-    QByteArray _read(qint64 index) const;
-    void _write_member(qint64 index, const QString& target) const;
+    // Streams a member's data, taking it from budget; throws once the budget is exceeded,
+    // whatever sizes the archive declares.
+    void _stream(qint64 index, qint64& budget, const ChunkSink& sink) const;
+    void _write_member(qint64 index, const QString& target, qint64& budget) const;
+    void _check_declared_size() const;
+    [[noreturn]] void _too_large() const;
 
     zip* _archive = nullptr;
+    qint64 _max_unpacked_bytes;
 };
 
 // A member's path made relative to the extraction folder: "\" counts as a separator, a drive

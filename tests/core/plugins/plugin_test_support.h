@@ -50,6 +50,7 @@ struct ZipMember {
     std::string name;
     QByteArray data;
     bool symlink = false;
+    bool deflate = false;
 };
 
 // Writes a ZIP archive with the members as given (names unchecked: hostile packages too).
@@ -64,13 +65,34 @@ inline void write_zip(const QString& path, const std::vector<ZipMember>& members
         const zip_int64_t index = zip_file_add(archive, m.name.c_str(), source, ZIP_FL_ENC_UTF_8);
         if (index < 0)
             throw std::runtime_error("cannot add " + m.name);
-        zip_set_file_compression(archive, index, ZIP_CM_STORE, 0);
+        zip_set_file_compression(archive, index, m.deflate ? ZIP_CM_DEFLATE : ZIP_CM_STORE, 0);
         if (m.symlink)
             zip_file_set_external_attributes(archive, index, 0, ZIP_OPSYS_UNIX,
                                              zip_uint32_t(S_IFLNK | 0777) << 16);
     }
     if (zip_close(archive) != 0)
         throw std::runtime_error("cannot write zip");
+}
+
+// Rewrites the uncompressed size that the central directory declares for a member, as a
+// hostile archive may.
+inline void forge_declared_size(const QString& path, const std::string& member, quint32 size) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        throw std::runtime_error("cannot open zip");
+    QByteArray bytes = file.readAll();
+    const QByteArray entry = QByteArray("PK\x01\x02", 4);
+    for (qsizetype at = bytes.indexOf(entry); at >= 0; at = bytes.indexOf(entry, at + 1)) {
+        const auto name_size = quint16(uchar(bytes[at + 28]) | uchar(bytes[at + 29]) << 8);
+        if (bytes.mid(at + 46, name_size).toStdString() != member)
+            continue;
+        for (int i = 0; i < 4; ++i)
+            bytes[at + 24 + i] = char((size >> (8 * i)) & 0xff);
+        file.seek(0);
+        file.write(bytes);
+        return;
+    }
+    throw std::runtime_error("no member " + member);
 }
 
 // A package of a test module: manifest.json and the module at the root.

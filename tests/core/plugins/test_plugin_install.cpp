@@ -148,6 +148,47 @@ TEST_F(PluginInstall, DamagedMemberDataIsAnInvalidFormat) {
     EXPECT_EQ(manager().install_plugin(path).message, QStringLiteral("Invalid plugin file format"));
 }
 
+TEST_F(PluginInstall, APackageAnnouncingAnEnormousMemberWritesNothing) {
+    std::vector<ZipMember> members = package_of({{"id", "bomb"}}, {});
+    members.push_back({"bomb.bin", QByteArray(1 << 20, '\0'), false, true});
+    const QString path = package(members);
+    forge_declared_size(path, "bomb.bin", 0xFFFFFFF0u);
+
+    EXPECT_EQ(manager().install_plugin(path).message,
+              QStringLiteral("Installation failed: package unpacks to more than %1 bytes")
+                  .arg(MAX_UNPACKED_BYTES));
+    EXPECT_TRUE(QDir(plugins()).isEmpty());
+}
+
+// The bound holds for what the members really unpack to, whatever sizes they declare.
+TEST_F(PluginInstall, UnpackingStopsAtTheBound) {
+    const QByteArray zeros(4000, '\0');
+    const QString path = package({{"manifest.json", zeros, false, true},
+                                  {"a.bin", zeros, false, true},
+                                  {"b.bin", zeros, false, true}});
+    const QString too_large = QStringLiteral("package unpacks to more than 6000 bytes");
+    auto message_of = [](const std::function<void()>& call) {
+        try {
+            call();
+        } catch (const std::exception& e) {
+            return QString::fromUtf8(e.what());
+        }
+        return QString();
+    };
+
+    EXPECT_EQ(message_of([&] { PluginPackage(path, 3000).read_member("manifest.json"); }),
+              QStringLiteral("package unpacks to more than 3000 bytes"));
+    EXPECT_EQ(message_of([&] { PluginPackage(path, 6000).extract_to(ws.path("honest")); }),
+              too_large);
+    EXPECT_FALSE(QFileInfo::exists(ws.path("honest"))) << "refused before writing";
+
+    forge_declared_size(path, "a.bin", 1);
+    forge_declared_size(path, "b.bin", 1);
+    EXPECT_EQ(message_of([&] { PluginPackage(path, 6000).extract_to(ws.path("lying")); }),
+              too_large);
+    EXPECT_FALSE(QFileInfo::exists(ws.path("lying/b.bin")));
+}
+
 TEST_F(PluginInstall, SuccessNamesTheManifestNameOrTheId) {
     PluginActionResult named = manager().install_plugin(
         package(package_of({{"id", "alpha"}, {"name", "Alpha Pack"}}, "alpha"), "a.vmp"));
