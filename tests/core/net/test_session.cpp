@@ -158,13 +158,31 @@ TEST_F(SessionTest, BodyOverCapFailsCleanly) {
     endless.drip_interval_ms = 1;
     server.route("/endless", endless);
     server.route("/big", Reply::text(std::string(300000, 'b')));
+    Reply bomb = Reply::text(std::string(300000, 'z')); // about 1 KB on the wire
+    bomb.gzip = true;
+    server.route("/bomb", bomb);
     Session s({.max_body_bytes = 100000});
-    EXPECT_THROW(s.get(server.url("/endless")), NetworkError);
+    for (const char* path : {"/endless", "/big", "/bomb"}) {
+        try {
+            s.get(server.url(path));
+            ADD_FAILURE() << path;
+        } catch (const NetworkError& e) {
+            EXPECT_TRUE(QString::fromUtf8(e.what()).contains("larger than")) << e.what();
+        }
+    }
+}
+
+TEST_F(SessionTest, HugeResponseHeadersFailCleanly) {
+    Reply r = Reply::text("ok");
+    for (int i = 0; i < 100; ++i)
+        r.headers.emplace_back("X-Filler-" + std::to_string(i), std::string(50000, 'h'));
+    server.route("/headers", r);
+    Session s;
     try {
-        s.get(server.url("/big"));
-        ADD_FAILURE();
+        s.get(server.url("/headers"));
+        ADD_FAILURE() << "5 MB of headers must be refused";
     } catch (const NetworkError& e) {
-        EXPECT_TRUE(QString::fromUtf8(e.what()).contains("larger than")) << e.what();
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains("headers")) << e.what();
     }
 }
 
