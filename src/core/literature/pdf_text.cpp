@@ -1,6 +1,7 @@
 #include "literature/pdf_text.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
@@ -92,13 +93,8 @@ PdfText PdfTextReader::read(const QString& pdf_path) const {
             {},
             QStringLiteral("No PDF text extractor is available (%1)").arg(helper.errorString())};
 
-    if (!helper.waitForFinished(_limits.timeout_ms)) {
-        helper.kill();
-        helper.waitForFinished(-1);
-        return {{},
-                QStringLiteral("PDF text extraction did not finish within %1 s and was stopped")
-                    .arg(_limits.timeout_ms / 1000.0)};
-    }
+    if (auto stopped = _wait(helper))
+        return {{}, *stopped};
     if (helper.exitStatus() == QProcess::CrashExit)
         return {{},
                 QStringLiteral("The PDF text extractor crashed on this file (it may have reached "
@@ -111,6 +107,31 @@ PdfText PdfTextReader::read(const QString& pdf_path) const {
     if (!pages)
         return {{}, QStringLiteral("The PDF text extractor gave malformed output")};
     return {std::move(*pages), {}};
+}
+
+std::optional<QString> PdfTextReader::_wait(QProcess& helper) const {
+    const QDeadlineTimer deadline(_limits.timeout_ms);
+    const auto stop = [&helper](const QString& reason) {
+        helper.kill();
+        helper.waitForFinished(-1);
+        return reason;
+    };
+    for (;;) {
+        if (helper.bytesAvailable() > _limits.output_bytes)
+            return stop(QStringLiteral("The PDF text extractor printed more than %1 MiB of text "
+                                       "and was stopped")
+                            .arg(_limits.output_bytes >> 20));
+        if (helper.state() == QProcess::NotRunning)
+            return std::nullopt;
+        if (deadline.hasExpired())
+            return stop(
+                QStringLiteral("PDF text extraction did not finish within %1 s and was stopped")
+                    .arg(_limits.timeout_ms / 1000.0));
+        // Without more output to come (standard output closed) only the end is left to wait for.
+        const int remaining = int(deadline.remainingTime());
+        if (!helper.waitForReadyRead(remaining) && helper.state() != QProcess::NotRunning)
+            helper.waitForFinished(remaining);
+    }
 }
 
 QString PdfTextReader::_failure_text(int exit_code, const QByteArray& stderr_text) const {

@@ -6,11 +6,18 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
+class QProcess;
+
 namespace vellumark {
 
 struct PdfTextLimits {
     int timeout_ms = 120'000;
     qint64 memory_bytes = qint64(1) << 30; // address space of the helper
+    // Text the helper may print: a small hostile file can make it print without end, and all
+    // of it is held here, far beyond the text of any real document.
+    qint64 output_bytes = qint64(256) << 20;
 };
 
 struct PdfText {
@@ -35,6 +42,9 @@ private:
     QString _helper_path;
     PdfTextLimits _limits;
 
+    // Waits for the helper to end; stops it when it runs past the time limit or prints past the
+    // output limit and then gives the reason.
+    std::optional<QString> _wait(QProcess& helper) const;
     QString _failure_text(int exit_code, const QByteArray& stderr_text) const;
 };
 

@@ -40,6 +40,11 @@ int main(int argc, char** argv) {
         std::raise(SIGSEGV);
     if (mode == "hang")
         sleep(600);
+    if (mode == "endless-output") {
+        print("vellumark-pdftext 1\n");
+        for (;;)
+            print("page 5\nwords\n");
+    }
     if (mode == "garbage")
         print("%PDF-1.4 this is not the framed text\n");
     if (mode == "overlong-page")
