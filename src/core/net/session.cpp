@@ -103,6 +103,13 @@ QString describe_failure(CURLcode code, const char* errbuf, const Transfer& tran
     return detail.isEmpty() ? QString::fromUtf8(curl_easy_strerror(code)) : detail;
 }
 
+// The address of the last request libcurl made (after redirects, also when one failed).
+QByteArray effective_url(CURL* curl, const QByteArray& requested) {
+    char* effective = nullptr;
+    curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &effective);
+    return effective ? QByteArray(effective) : requested;
+}
+
 bool is_url_char(unsigned char c) {
     // "|" as well: services such as MyMemory (langpair) and OpenAlex (OR filters) expect it raw.
     static const QByteArray legal = QByteArrayLiteral("-._~:/?#[]@!$&'()*+,;=|");
@@ -213,13 +220,12 @@ HttpResponse Session::get(const QString& url, const RequestOptions& options) {
 
     const CURLcode code = curl_easy_perform(curl);
     if (code != CURLE_OK)
-        throw NetworkError(to_std(describe_failure(code, errbuf, transfer, options, address)));
+        throw NetworkError(to_std(
+            describe_failure(code, errbuf, transfer, options, effective_url(curl, address))));
 
     HttpResponse response;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
-    char* effective = nullptr;
-    curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &effective);
-    response.final_url = QString::fromUtf8(effective ? effective : address.constData());
+    response.final_url = QString::fromUtf8(effective_url(curl, address));
     char* type = nullptr;
     curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type);
     response.content_type = QString::fromUtf8(type ? type : "");

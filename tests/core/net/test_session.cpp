@@ -115,7 +115,9 @@ TEST_F(SessionTest, RefusesOtherSchemesAlsoAfterRedirect) {
     try {
         s.get(server.url("/to-file"));
     } catch (const NetworkError& e) {
-        EXPECT_TRUE(QString::fromUtf8(e.what()).contains("only http and https")) << e.what();
+        const QString what = QString::fromUtf8(e.what());
+        EXPECT_TRUE(what.contains("only http and https")) << e.what();
+        EXPECT_TRUE(what.contains("file:///etc/passwd")) << e.what(); // the refused target
     }
 }
 
