@@ -207,8 +207,16 @@ PluginActionResult PluginManager::_uninstall(const QString& plugin_id) {
     // A hand-placed folder may declare any id; only a plain folder name is ever deleted.
     if (is_valid_plugin_id(plugin_id)) {
         QDir folder(QDir(_plugins_dir).filePath(plugin_id));
-        if (QFileInfo(folder.path()).isDir() && !folder.removeRecursively())
-            throw std::runtime_error(to_std(QStringLiteral("cannot delete ") + folder.path()));
+        const QFileInfo info(folder.path());
+        if (info.isDir()) {
+            // A linked folder lives elsewhere and is not ours to empty: only the link goes
+            // (a file-like link on most systems, a directory entry on Windows).
+            const bool removed = info.isSymLink()
+                                     ? QFile::remove(folder.path()) || QDir().rmdir(folder.path())
+                                     : folder.removeRecursively();
+            if (!removed)
+                throw std::runtime_error(to_std(QStringLiteral("cannot delete ") + folder.path()));
+        }
     }
     _registry.erase(_find(plugin_id));
     return {true, QStringLiteral("Plugin '%1' uninstalled successfully").arg(plugin_id)};

@@ -153,4 +153,20 @@ TEST_F(PluginLoading, FolderNamedOtherThanItsIdIsUninstalledButNotDeleted) {
     EXPECT_EQ(ids_of(next_start.list_plugins()), QStringList{QStringLiteral("gamma")});
 }
 
+// A developer may link a folder of their own into the plug-in directory; uninstalling removes
+// the link and leaves the linked folder alone.
+TEST_F(PluginLoading, UninstallingALinkedFolderRemovesOnlyTheLink) {
+    place_plugin(ws.path(QStringLiteral("own_work")), QStringLiteral("delta"),
+                 manifest({{"id", "delta"}}), QStringLiteral("alpha"));
+    QDir().mkpath(plugins());
+    ASSERT_TRUE(QFile::link(ws.path(QStringLiteral("own_work/delta")),
+                            QDir(plugins()).filePath(QStringLiteral("delta"))));
+    PluginManager manager(plugins(), settings, log.sink());
+    ASSERT_EQ(ids_of(manager.list_plugins()), QStringList{QStringLiteral("delta")});
+
+    EXPECT_TRUE(manager.uninstall_plugin(QStringLiteral("delta")).success);
+    EXPECT_FALSE(QFileInfo(QDir(plugins()).filePath(QStringLiteral("delta"))).isSymLink());
+    EXPECT_TRUE(QFileInfo(ws.path(QStringLiteral("own_work/delta/manifest.json"))).isFile());
+}
+
 } // namespace
