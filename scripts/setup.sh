@@ -9,6 +9,7 @@ PACKAGES=(
   libcurl4-openssl-dev nlohmann-json3-dev libxml2-dev libpoppler-cpp-dev libzip-dev
   libgtest-dev libgmock-dev libcpp-httplib-dev libbenchmark-dev
   poppler-utils xvfb xauth
+  ca-certificates
 )
 
 missing=()
@@ -20,7 +21,11 @@ done
 if [ "$(id -u)" -ne 0 ]; then
   echo "Vellumark needs these Debian packages: ${missing[*]}" >&2
   echo "Install them with:" >&2
-  echo "  sudo apt-get update && sudo apt-get install -y ${missing[*]}" >&2
+  if command -v sudo >/dev/null; then
+    echo "  sudo apt-get update && sudo apt-get install -y ${missing[*]}" >&2
+  else # Debian installed with a root password has no sudo
+    echo "  su -c 'apt-get update && apt-get install -y ${missing[*]}'" >&2
+  fi
   exit 1
 fi
 
