@@ -248,6 +248,11 @@ std::optional<Options> parse_options(const ParsedArgs& parsed, const Settings& s
     }
     options.threads = *threads;
     options.out_dir = parsed.options.value(QStringLiteral("--out"), view.out_dir());
+    if (options.out_dir.isEmpty()) {
+        // Would put the run log into the current folder and download nothing.
+        usage_error(QStringLiteral("the output folder is empty: give --out DIR or set out_dir"));
+        return std::nullopt;
+    }
     options.csv = parsed.options.value(QStringLiteral("--csv"));
     const auto lines = read_lines(parsed.positional);
     if (!lines)

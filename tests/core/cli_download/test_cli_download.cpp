@@ -229,6 +229,7 @@ TEST_F(CliDownloadTest, BadUsageAndUnreadableInputExitTwo) {
         {ws.path("no-such-file")},
         {blank},
         {"--threads"},
+        {"--out=", input},
     };
     for (const QStringList& extra : cases) {
         const CliRun run = run_cli(args(extra));
