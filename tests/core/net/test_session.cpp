@@ -194,6 +194,13 @@ TEST_F(SessionTest, UsesProxyWhenSet) {
     const HttpResponse r = s.get("http://vellumark.invalid/probe?x=1");
     EXPECT_EQ(r.body, "via proxy");
     EXPECT_EQ(server.requests().at(0).target, "http://vellumark.invalid/probe?x=1");
+    // https takes the same proxy: the fake refuses the tunnel it is asked for.
+    try {
+        s.get("https://vellumark.invalid/probe");
+        ADD_FAILURE() << "the fake proxy opens no tunnel";
+    } catch (const NetworkError& e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains("CONNECT")) << e.what();
+    }
 }
 
 TEST_F(SessionTest, UnreachableHostIsANetworkErrorWithAShortText) {
