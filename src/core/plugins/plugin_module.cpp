@@ -1,7 +1,9 @@
 #include "plugins/plugin_module.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #if defined(Q_OS_WIN)
 #include <windows.h>
@@ -9,6 +11,8 @@
 #include <dlfcn.h>
 #endif
 
+#include <map>
+#include <mutex>
 #include <stdexcept>
 
 namespace vellumark {
@@ -55,6 +59,33 @@ void close_library(void* handle) {
 }
 #endif
 
+QByteArray content_hash(const QString& path) {
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+        throw std::runtime_error(to_std(QStringLiteral("cannot read %1").arg(path)));
+    return hash.result().toHex();
+}
+
+// The system hands out the code it loaded first under a path for as long as that code is in
+// memory (and it may stay there for good), even after a new module was installed there. So a
+// path first loaded with other content is loaded through a copy of its own, beside it.
+QString path_for_fresh_code(const QString& path) {
+    static std::mutex mutex;
+    static std::map<QString, QByteArray> first_content;
+    const QByteArray hash = content_hash(path);
+    std::lock_guard lock(mutex);
+    if (first_content.try_emplace(path, hash).first->second == hash)
+        return path;
+    const QString copy = QFileInfo(path).dir().filePath(QStringLiteral(".plugin-") +
+                                                        QString::fromLatin1(hash.left(16)) + '-' +
+                                                        PluginModule::file_name());
+    QFile::remove(copy);
+    if (!QFile::copy(path, copy))
+        throw std::runtime_error(to_std(QStringLiteral("cannot copy %1").arg(path)));
+    return copy;
+}
+
 } // namespace
 
 PluginModule::~PluginModule() {
@@ -64,9 +95,13 @@ PluginModule::~PluginModule() {
 
 std::shared_ptr<PluginModule> PluginModule::load(const QString& path) {
     std::shared_ptr<PluginModule> module(new PluginModule());
-    module->_handle = open_library(path);
+    const QString load_path = path_for_fresh_code(path);
+    module->_handle = open_library(load_path);
+    const QString error = module->_handle ? QString() : load_error(path);
+    if (load_path != path)
+        QFile::remove(load_path); // the loaded code stays in memory where the system allows
     if (!module->_handle)
-        throw std::runtime_error(to_std(load_error(path)));
+        throw std::runtime_error(to_std(error));
     module->_factory =
         reinterpret_cast<PluginFactoryFunction>(module->_symbol(PLUGIN_FACTORY_SYMBOL));
     if (!module->_factory)

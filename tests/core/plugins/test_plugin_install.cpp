@@ -262,6 +262,17 @@ TEST_F(PluginInstall, UninstallKeepsTheConfigurationAndReinstallBringsItBack) {
     EXPECT_EQ(manager().get_plugin_config("alpha"), (Json{{"a", 7}}));
 }
 
+// The code of the uninstalled version may still be in memory; the new version's code runs.
+TEST_F(PluginInstall, ReinstallingAnotherVersionLoadsItsCode) {
+    ASSERT_TRUE(
+        manager().install_plugin(package(package_of({{"id", "same"}}, "alpha"), "v1.vmp")).success);
+    EXPECT_EQ(manager().get_plugin("same")->name(), QStringLiteral("Alpha"));
+    ASSERT_TRUE(manager().uninstall_plugin("same").success);
+    ASSERT_TRUE(
+        manager().install_plugin(package(package_of({{"id", "same"}}, "beta"), "v2.vmp")).success);
+    EXPECT_EQ(manager().get_plugin("same")->name(), QStringLiteral("Beta"));
+}
+
 TEST_F(PluginInstall, InstallingAPluginThatFailsToLoadReportsSuccessAndADiagnostic) {
     const PluginActionResult result =
         manager().install_plugin(package(package_of({{"id", "ctor"}}, "throw_construct")));
