@@ -83,14 +83,18 @@ TEST_F(SessionTest, CookiesGoToEveryHostAndServerCookiesAreKept) {
         return r;
     });
     server.route("/again", Reply::text("again"));
+    server.route("/hop", Reply::redirect(other.url("/x").toStdString()));
     other.route("/x", Reply::text("x"));
     Session s({.cookies = "user=me"});
     s.get(server.url("/set"));
     s.get(server.url("/again"));
     s.get(other.url("/x"));
+    s.get(server.url("/hop"));
     EXPECT_EQ(server.requests().at(1).header("Cookie").find("srv=1") != std::string::npos, true);
     EXPECT_NE(server.requests().at(1).header("Cookie").find("user=me"), std::string::npos);
-    EXPECT_NE(other.requests().at(0).header("Cookie").find("user=me"), std::string::npos);
+    ASSERT_EQ(other.requests().size(), 2u);
+    for (const auto& req : other.requests()) // asked directly, then through a redirect
+        EXPECT_NE(req.header("Cookie").find("user=me"), std::string::npos);
 }
 
 TEST_F(SessionTest, FollowsRedirectsAndReportsFinalAddress) {
