@@ -1,5 +1,7 @@
 #include "net/endpoints.h"
 
+#include "config.h"
+
 namespace vellumark {
 
 namespace {
@@ -34,13 +36,9 @@ Endpoints::Endpoints()
 
 Endpoints Endpoints::from_settings(const Json& settings) {
     Endpoints endpoints;
-    if (!settings.is_object() || !settings.contains("endpoints"))
-        return endpoints;
-    const Json& table = settings["endpoints"];
-    if (!table.is_object())
-        return endpoints;
+    const Json table = SettingsView(settings).endpoints();
     for (const auto& [name, base] : table.items())
-        if (base.is_string() && public_bases().count(to_qstring(name)))
+        if (base.is_string())
             endpoints.set(to_qstring(name), to_qstring(base.get<std::string>()));
     return endpoints;
 }

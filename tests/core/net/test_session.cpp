@@ -49,6 +49,7 @@ TEST(EndpointsTable, JoinsWithOneSlashAndTakesOverrides) {
     EXPECT_EQ(e.base("nope"), "");
     EXPECT_EQ(Endpoints::from_settings(Json::parse(R"({"endpoints": []})")).base("doaj"),
               "https://doaj.org");
+    EXPECT_EQ(Endpoints::from_settings(Json::array({1})).base("doaj"), "https://doaj.org");
 }
 
 class SessionTest : public ::testing::Test {
