@@ -152,7 +152,7 @@ QByteArray requote_url(const QString& url) {
         const char c = raw[i];
         const bool escape =
             c == '%' && i + 2 < raw.size() && is_hex(raw[i + 1]) && is_hex(raw[i + 2]);
-        if (escape || (c != '%' && is_url_char(static_cast<unsigned char>(c))))
+        if (escape || is_url_char(static_cast<unsigned char>(c)))
             out.append(c);
         else
             out.append(QByteArray(1, c).toPercentEncoding());
