@@ -1,0 +1,11 @@
+// The application and window icon, drawn from a small vector picture held in memory.
+#pragma once
+
+#include <QIcon>
+
+namespace vellumark {
+
+// A new icon with the picture rendered at 16, 24, 32, 48, 64, 128 and 256 pixels.
+QIcon get_app_icon();
+
+} // namespace vellumark

@@ -1,0 +1,11 @@
+# Fails when BINARY needs the Qt Widgets library at run time.
+execute_process(COMMAND ldd ${BINARY} OUTPUT_VARIABLE libs RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "ldd failed on ${BINARY}")
+endif()
+if(libs MATCHES "libQt6Widgets")
+  message(FATAL_ERROR "${BINARY} links Qt Widgets:\n${libs}")
+endif()
+if(NOT libs MATCHES "libQt6Core")
+  message(FATAL_ERROR "ldd output of ${BINARY} does not look like a Qt program:\n${libs}")
+endif()
