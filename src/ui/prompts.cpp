@@ -1,0 +1,97 @@
+#include "prompts.h"
+
+#include <QFileDialog>
+#include <QList>
+
+namespace vellumark::prompts {
+
+namespace {
+
+struct TestState {
+    bool active = false;
+    QList<QMessageBox::StandardButton> answers;
+    QStringList file_names;
+    QList<Shown> shown;
+};
+
+TestState& test_state() {
+    static TestState state;
+    return state;
+}
+
+QMessageBox::StandardButton ask(QWidget* parent, Kind kind, const QString& title,
+                                const QString& text) {
+    TestState& state = test_state();
+    if (state.active) {
+        state.shown.append({kind, title, text});
+        if (state.answers.isEmpty())
+            return kind == Kind::Question ? QMessageBox::No : QMessageBox::Ok;
+        return state.answers.takeFirst();
+    }
+    switch (kind) {
+    case Kind::Information:
+        return QMessageBox::information(parent, title, text);
+    case Kind::Warning:
+        return QMessageBox::warning(parent, title, text);
+    case Kind::Critical:
+        return QMessageBox::critical(parent, title, text);
+    case Kind::Question:
+        break;
+    }
+    return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No);
+}
+
+QString next_file_name() {
+    TestState& state = test_state();
+    return state.file_names.isEmpty() ? QString() : state.file_names.takeFirst();
+}
+
+} // namespace
+
+void information(QWidget* parent, const QString& title, const QString& text) {
+    ask(parent, Kind::Information, title, text);
+}
+
+void warning(QWidget* parent, const QString& title, const QString& text) {
+    ask(parent, Kind::Warning, title, text);
+}
+
+void critical(QWidget* parent, const QString& title, const QString& text) {
+    ask(parent, Kind::Critical, title, text);
+}
+
+QMessageBox::StandardButton question(QWidget* parent, const QString& title, const QString& text) {
+    return ask(parent, Kind::Question, title, text);
+}
+
+QString open_file_name(QWidget* parent, const QString& caption, const QString& filter) {
+    if (test_state().active)
+        return next_file_name();
+    return QFileDialog::getOpenFileName(parent, caption, QString(), filter);
+}
+
+QString save_file_name(QWidget* parent, const QString& caption, const QString& start,
+                       const QString& filter) {
+    if (test_state().active)
+        return next_file_name();
+    return QFileDialog::getSaveFileName(parent, caption, start, filter);
+}
+
+void begin_test_mode() {
+    test_state() = TestState{true, {}, {}, {}};
+}
+
+void queue_answer(QMessageBox::StandardButton button) {
+    test_state().answers.append(button);
+}
+
+void queue_file_name(const QString& path) {
+    test_state().file_names.append(path);
+}
+
+QList<Shown> take_shown() {
+    return std::exchange(test_state().shown, {});
+}
+
+} // namespace vellumark::prompts
