@@ -2,10 +2,14 @@
 #pragma once
 
 #include <QIcon>
+#include <QImage>
 
 namespace vellumark {
 
 // A new icon with the picture rendered at 16, 24, 32, 48, 64, 128 and 256 pixels.
 QIcon get_app_icon();
+
+// The picture scaled to a square of `size` pixels, transparent outside the tile.
+QImage render_app_icon(int size);
 
 } // namespace vellumark

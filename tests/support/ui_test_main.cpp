@@ -9,6 +9,10 @@
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
+    // The build lists the tests by running this program outside CTest's environment, where no
+    // display may exist; widget tests never need one.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     vellumark::init_http();
     QApplication app(argc, argv);
     vellumark::register_engine_metatypes();
