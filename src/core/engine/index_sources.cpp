@@ -145,14 +145,14 @@ SourceResult Sources::_try_europepmc(const QString& doi, HttpSession& session,
     return guard_source([&] {
         const QString url =
             with_query(endpoints.url("europepmc", "europepmc/webservices/rest/search"),
-                       {{QStringLiteral("query"), "DOI:" + doi},
+                       {{QStringLiteral("query"), "DOI:" + quoted_doi(doi)},
                         {QStringLiteral("format"), QStringLiteral("json")},
                         {QStringLiteral("resultType"), QStringLiteral("core")}});
         const HttpResponse response = get_service(session, url);
         if (response.status != 200)
             return SourceResult::fail(QStringLiteral("HTTP %1").arg(response.status));
-        const Json results =
-            json_list(json_object(parse_json_object(response), "resultList"), "result");
+        const Json results = results_for_doi(
+            json_list(json_object(parse_json_object(response), "resultList"), "result"), doi);
         if (results.empty())
             return fail("not indexed");
         for (const Json& result : results) {

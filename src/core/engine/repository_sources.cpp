@@ -79,9 +79,9 @@ bool is_doaj_full_text(const Json& link) {
 SourceResult Sources::_try_core(const QString& doi, HttpSession& session,
                                 const QString& core_api_key, const Endpoints& endpoints) {
     return guard_source([&] {
-        const QString url = with_query(
-            endpoints.url("core", "v3/search/works"),
-            {{QStringLiteral("q"), "doi:" + doi}, {QStringLiteral("limit"), QStringLiteral("5")}});
+        const QString url = with_query(endpoints.url("core", "v3/search/works"),
+                                       {{QStringLiteral("q"), "doi:" + quoted_doi(doi)},
+                                        {QStringLiteral("limit"), QStringLiteral("5")}});
         RequestOptions options = service_request();
         if (!core_api_key.isEmpty())
             options.headers = {{QStringLiteral("Authorization"), "Bearer " + core_api_key}};
@@ -90,7 +90,8 @@ SourceResult Sources::_try_core(const QString& doi, HttpSession& session,
             return fail("API key required");
         if (response.status != 200)
             return http_failure(response.status);
-        const Json results = json_list(parse_json_object(response), "results");
+        const Json results =
+            results_for_doi(json_list(parse_json_object(response), "results"), doi);
         if (results.empty())
             return fail("not indexed");
         CandidateFetcher candidates(session);

@@ -105,6 +105,23 @@ QString doi_for_path(const QString& doi) {
     return escape_chars(doi, QStringLiteral("%#?"));
 }
 
+QString quoted_doi(const QString& doi) {
+    QString escaped = doi;
+    escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
+        .replace(QLatin1Char('"'), QLatin1String("\\\""));
+    return QLatin1Char('"') + escaped + QLatin1Char('"');
+}
+
+Json results_for_doi(const Json& results, const QString& doi) {
+    Json kept = Json::array();
+    for (const Json& result : results) {
+        const QString named = json_text(result, "doi").trimmed();
+        if (named.isEmpty() || named.compare(doi.trimmed(), Qt::CaseInsensitive) == 0)
+            kept.push_back(result);
+    }
+    return kept;
+}
+
 QString with_query(const QString& url, const QueryList& query) {
     QStringList parts;
     for (const auto& [key, value] : query)

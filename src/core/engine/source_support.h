@@ -44,6 +44,16 @@ QString required_text(const Json& object, const char* key);
 // or start an escape ("%", "#", "?"), which are percent-encoded so the service sees the DOI itself.
 QString doi_for_path(const QString& doi);
 
+// The DOI as a quoted phrase of a search service's query language, so that the engine matches
+// the DOI itself: unquoted, its "/" and its words are read as operators and loose terms that
+// also match other papers. Backslashes and quotes inside are escaped.
+QString quoted_doi(const QString& doi);
+
+// The results that may be the requested paper: a result whose "doi" member names another DOI
+// (compared without regard to case) is another paper's and is left out; a result without a DOI
+// stays.
+Json results_for_doi(const Json& results, const QString& doi);
+
 // The address with a query whose values are kept as they are, except the characters that would
 // split or end the query ("%", "#", "&", "+"). Form encoding would turn a DOI's "/" and ":"
 // into escapes.

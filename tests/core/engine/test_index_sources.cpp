@@ -1,12 +1,15 @@
 #include "engine/paper_downloader.h"
 #include "engine/sources.h"
+#include "support/fake_search.h"
 #include "support/fake_world.h"
 #include "support/test_utils.h"
 
 #include <gtest/gtest.h>
 
 using namespace vellumark;
+using vellumark::test::FakeSearchIndex;
 using vellumark::test::FakeWorld;
+using vellumark::test::IndexedPaper;
 using vellumark::test::Reply;
 
 namespace {
@@ -372,7 +375,64 @@ TEST(EuropePmc, ReasonsErrorsAndResultOrder) {
     const auto ask = world.requests("europepmc");
     ASSERT_EQ(ask.size(), 1u);
     EXPECT_EQ(ask[0].path, "/europepmc/europepmc/webservices/rest/search");
-    EXPECT_EQ(ask[0].raw_query, "query=DOI:10.1000/xyz&format=json&resultType=core");
+    EXPECT_EQ(ask[0].raw_query, "query=DOI:%2210.1000/xyz%22&format=json&resultType=core");
+    EXPECT_EQ(ask[0].param("query"), R"(DOI:"10.1000/xyz")");
+}
+
+// Europe PMC's search as the service runs it, each hit a PMC article whose render is a PDF of
+// the hit's own size: another paper's PDF is told apart from the requested one by its size.
+void europepmc_search(FakeWorld& w, const FakeSearchIndex& index) {
+    w.route(
+        "europepmc", "europepmc/webservices/rest/search", [index](const test::RecordedRequest& r) {
+            const std::vector<IndexedPaper> hits = index.search(r.param("query"), false).value();
+            Json results = Json::array();
+            for (const IndexedPaper& hit : hits)
+                results.push_back({{"id", hit.id},
+                                   {"source", "PMC"},
+                                   {"pmcid", hit.id},
+                                   {"doi", hit.doi},
+                                   {"isOpenAccess", "Y"}});
+            return Reply::json(Json{{"version", "6.9"},
+                                    {"hitCount", results.size()},
+                                    {"resultList", {{"result", results}}}}
+                                   .dump());
+        });
+    w.route("europepmc_site", "articles/PMC([0-9]+)/pdf/render",
+            [](const test::RecordedRequest& r) {
+                return Reply::pdf(std::stoul(r.path.substr(r.path.find("PMC") + 3)));
+            });
+}
+
+TEST(EuropePmc, TheRequestedPaperOrNoneWhenTheSearchRanksOthersFirst) {
+    // Sharing the word 10.1000, and the DOI's phrase followed by one more word: both match the
+    // requested DOI's words and are far more cited.
+    const IndexedPaper other{"10.1000/abc", "xyz and more", 900, "PMC3001"};
+    const IndexedPaper supplement{"10.1000/xyz/suppl", "Supplement", 500, "PMC3002"};
+    const IndexedPaper requested{"10.1000/XYZ", "The paper", 3, "PMC2222"};
+    const IndexedPaper quoted{"10.1000/a\"b\\c", "Odd DOI", 1, "PMC2444"};
+    struct Case {
+        const char* name;
+        std::vector<IndexedPaper> papers;
+        QString doi;
+        size_t pdf_size; // 0: no PDF
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {"requested among more cited matches", {other, supplement, requested}, DOI, 2222, ""},
+        {"only other papers match", {other, supplement}, DOI, 0, "not indexed"},
+        {"quote and backslash inside the DOI", {other, quoted}, R"(10.1000/a"b\c)", 2444, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeWorld world;
+        europepmc_search(world, FakeSearchIndex(c.papers));
+        const auto session = PaperDownloader::_session({}, {});
+        const SourceResult r = Sources::_try_europepmc(c.doi, *session, world.endpoints());
+        EXPECT_EQ(r.content ? size_t(r.content->size()) : 0u, c.pdf_size);
+        EXPECT_EQ(r.reason, c.reason);
+        EXPECT_TRUE(world.requests("europepmc_site", "articles/PMC300.*").empty())
+            << "another paper's PDF was fetched";
+    }
 }
 
 TEST(Arxiv, IdentifierFromTheDoiOrCrossrefAndTheTwoCandidates) {

@@ -1,6 +1,8 @@
 // CORE, OA Button, CrossRef and DOAJ against fake services answering as the real ones do.
 #include "repository_fixture.h"
 
+#include "support/fake_search.h"
+
 using namespace vellumark;
 using namespace vellumark::test;
 
@@ -82,7 +84,8 @@ TEST_F(RepositoryServices, CoreSendsTheKeyWithTheSearchOnly) {
         expect_outcome(core(key), true, {});
         const auto search = world.requests("core");
         ASSERT_EQ(search.size(), 1u);
-        EXPECT_EQ(search[0].raw_query, "q=doi:10.1000/xyz&limit=5");
+        EXPECT_EQ(search[0].raw_query, "q=doi:%2210.1000/xyz%22&limit=5");
+        EXPECT_EQ(search[0].param("q"), R"(doi:"10.1000/xyz")");
         if (key.isEmpty())
             EXPECT_FALSE(search[0].has_header("Authorization"));
         else
@@ -91,6 +94,46 @@ TEST_F(RepositoryServices, CoreSendsTheKeyWithTheSearchOnly) {
         ASSERT_EQ(candidates.size(), 2u);
         for (const RecordedRequest& r : candidates)
             EXPECT_FALSE(r.has_header("Authorization")) << r.path;
+    }
+}
+
+// CORE's search as the service runs it: an unquoted "/" is a syntax error, a quoted DOI also
+// finds works whose DOI holds the same words, ranked by popularity; each hit's file is named
+// after it.
+TEST_F(RepositoryServices, CoreSavesTheRequestedWorkOrNoneWhenOthersRankFirst) {
+    const IndexedPaper supplement{"10.1000/xyz/suppl", "Supplement", 500, "other.pdf"};
+    const IndexedPaper requested{"10.1000/Xyz", "The paper", 3, "ok.pdf"};
+    struct Case {
+        const char* name;
+        std::vector<IndexedPaper> papers;
+        const char* reason;
+        std::vector<std::string> fetched;
+    };
+    const std::vector<Case> cases = {
+        {"requested after a more cited match", {supplement, requested}, "", {"/files/ok.pdf"}},
+        {"only another work matches", {supplement}, "not indexed", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FakeSearchIndex index(c.papers);
+        world.route("core", "v3/search/works", [&](const RecordedRequest& r) {
+            const auto hits = index.search(r.param("q"), true);
+            if (!hits)
+                return json(R"({"message": "Invalid query syntax"})", 400);
+            Json results = Json::array();
+            for (const IndexedPaper& hit : *hits)
+                results.push_back({{"id", hit.cited},
+                                   {"doi", hit.doi},
+                                   {"title", hit.title},
+                                   {"downloadUrl", with_base("$BASE/files/" + hit.id)},
+                                   {"sourceFulltextUrls", Json::array()}});
+            return Reply::json(Json{
+                {"totalHits", results.size()}, {"limit", 5}, {"offset", 0}, {"results", results}}
+                                   .dump());
+        });
+        world.server.clear_requests();
+        expect_outcome(core(), c.fetched.size() == 1, QString::fromUtf8(c.reason));
+        EXPECT_EQ(fetched(), c.fetched);
     }
 }
 
