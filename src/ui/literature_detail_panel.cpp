@@ -1,15 +1,45 @@
 #include "literature_detail_panel.h"
 
+#include "detail_html.h"
 #include "i18n.h"
+#include "literature/fetch_worker.h"
+#include "literature/local_pdf_worker.h"
+#include "prompts.h"
+#include "text.h"
 
+#include <QDeadlineTimer>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QTextBrowser>
+#include <QThread>
 #include <QVBoxLayout>
 
+#include <limits>
+
 namespace vellumark {
+
+namespace {
+
+// How long starting a new fetch, or closing the panel, waits for a running one.
+constexpr int STOP_WAIT_MS = 800;
+constexpr qsizetype LOADING_HINT_CHARS = 80;
+constexpr qsizetype LOCAL_TITLE_CHARS = 160;
+
+struct LabelRow {
+    const char* key;
+    const char* fallback;
+    QString value;
+    const char* colour;
+};
+
+QString label_row(const QString& label, const QString& value_html, const QString& style) {
+    return QStringLiteral("<tr><td class=\"lbl\">%1</td><td class=\"val\"%2>%3</td></tr>")
+        .arg(label, style, value_html);
+}
+
+} // namespace
 
 LiteratureDetailPanel::LiteratureDetailPanel(QString lang, QString proxy, QString theme,
                                              QWidget* parent)
@@ -41,6 +71,7 @@ LiteratureDetailPanel::LiteratureDetailPanel(QString lang, QString proxy, QStrin
 
     _content = new QTextBrowser(this);
     _content->setObjectName(QStringLiteral("DetailContent"));
+    _content->setReadOnly(true);
     _content->setOpenExternalLinks(true);
     layout->addWidget(_content, 1);
 
@@ -49,6 +80,9 @@ LiteratureDetailPanel::LiteratureDetailPanel(QString lang, QString proxy, QStrin
     auto* footer_layout = new QHBoxLayout(footer);
     footer_layout->setContentsMargins(10, 6, 10, 8);
     footer_layout->setSpacing(6);
+    _open_pdf_btn = new QPushButton(footer);
+    _open_pdf_btn->setObjectName(QStringLiteral("DetailOpenPdfBtn"));
+    footer_layout->addWidget(_open_pdf_btn);
     footer_layout->addStretch();
     _download_btn = new QPushButton(footer);
     _download_btn->setObjectName(QStringLiteral("PrimaryBtn"));
@@ -56,40 +90,305 @@ LiteratureDetailPanel::LiteratureDetailPanel(QString lang, QString proxy, QStrin
     footer_layout->addWidget(_download_btn);
     layout->addWidget(footer);
 
+    connect(_open_pdf_btn, &QPushButton::clicked, this, &LiteratureDetailPanel::_open_local_pdf);
+    connect(_download_btn, &QPushButton::clicked, this,
+            &LiteratureDetailPanel::_on_download_citations);
+
     set_lang(_lang);
     _show_empty();
+}
+
+LiteratureDetailPanel::~LiteratureDetailPanel() {
+    const QDeadlineTimer deadline(STOP_WAIT_MS);
+    const auto threads = findChildren<QThread*>(Qt::FindDirectChildrenOnly);
+    for (QThread* thread : threads)
+        thread->quit();
+    for (QThread* thread : threads)
+        if (!thread->wait(deadline))
+            thread->setParent(nullptr); // still in a network call: it deletes itself when done
 }
 
 QString LiteratureDetailPanel::_tr(const QString& key, const QString& fallback) const {
     return t(_lang, key, {{QStringLiteral("default"), fallback}});
 }
 
-void LiteratureDetailPanel::set_lang(const QString& code) {
-    _lang = code;
-    _title->setText(_tr(QStringLiteral("detail_panel_title"), QStringLiteral("LITERATURE DETAILS")));
-    _download_btn->setText(
-        _tr(QStringLiteral("detail_dl_citations"), QStringLiteral("Download All Citations")));
+QString LiteratureDetailPanel::_dl_text() const {
+    return _tr(QStringLiteral("detail_dl_citations"), QStringLiteral("Download All Citations"));
 }
 
-void LiteratureDetailPanel::set_theme(const QString& theme) { _theme = theme; }
+void LiteratureDetailPanel::set_lang(const QString& code) {
+    _lang = code;
+    _title->setText(
+        _tr(QStringLiteral("detail_panel_title"), QStringLiteral("LITERATURE DETAILS")));
+    _download_btn->setText(_dl_text());
+    _open_pdf_btn->setText(_tr(QStringLiteral("detail_open_pdf"), QStringLiteral("Open PDF file")));
+}
 
-void LiteratureDetailPanel::set_proxy(const QString& proxy) { _proxy = proxy; }
+void LiteratureDetailPanel::set_theme(const QString& theme) {
+    _theme = theme;
+    if (_current_doi) {
+        // Fetched anew, not re-rendered; the button keeps its state until the fetch ends.
+        _show_page(_loading_html(*_current_doi));
+        _start_fetch(*_current_doi);
+        return;
+    }
+    _next_request();
+    _spinner->hide();
+    _show_empty();
+}
+
+void LiteratureDetailPanel::set_proxy(const QString& proxy) {
+    _proxy = proxy;
+}
+
+void LiteratureDetailPanel::set_endpoints(const Endpoints& endpoints) {
+    _endpoints = endpoints;
+}
 
 void LiteratureDetailPanel::set_literature(const QString& doi, const QString& title) {
-    Q_UNUSED(title);
+    if (_current_doi == doi)
+        return;
     _current_doi = doi;
+    _refs.clear();
+    _show_loading(title.isEmpty() ? doi : title);
+    _start_fetch(doi);
 }
 
 void LiteratureDetailPanel::clear() {
+    _next_request();
     _current_doi.reset();
     _refs.clear();
+    _spinner->hide();
     _download_btn->hide();
     _show_empty();
 }
 
+// ---- pages ----
+
+QString LiteratureDetailPanel::_empty_html() const {
+    return detail_document(_theme,
+                           QStringLiteral("<p class=\"empty\">%1</p>")
+                               .arg(_tr(QStringLiteral("detail_empty"),
+                                        QStringLiteral("Click a result row to view details"))));
+}
+
+QString LiteratureDetailPanel::_loading_html(const QString& hint) const {
+    return detail_document(
+        _theme, QStringLiteral("<p class=\"empty\">%1</p>"
+                               "<p class=\"empty\" style=\"font-size:10px;color:#2a4a6a;\">%2</p>")
+                    .arg(_tr(QStringLiteral("detail_loading"), QStringLiteral("Loading...")),
+                         escape_angles(cut(hint, LOADING_HINT_CHARS))));
+}
+
+QString LiteratureDetailPanel::_error_html(const QString& message) const {
+    return detail_document(_theme,
+                           QStringLiteral("<p class=\"empty\" style=\"color:#f47067;\">%1</p>"
+                                          "<p class=\"empty\" style=\"font-size:10px;\">%2</p>")
+                               .arg(_tr(QStringLiteral("detail_fetch_error"),
+                                        QStringLiteral("Failed to fetch details")),
+                                    escape_angles(message)));
+}
+
+QString LiteratureDetailPanel::_info_table(const LiteratureInfo& info) const {
+    const LabelRow rows[] = {
+        {"detail_authors", "Authors", info.authors, "#a0b8cc"},
+        {"detail_journal", "Journal", info.journal, "#7fa8c8"},
+        {"detail_year", "Year", info.year, "#c9a227"},
+        {"detail_vol", "Vol/Issue", vol_issue(info.volume, info.issue, info.pages), "#c9d1d9"},
+        {"detail_publisher", "Publisher", info.publisher, "#c9d1d9"},
+        {"detail_type", "Type", info.type, "#c9d1d9"},
+        {"detail_issn", "ISSN", info.issn, "#c9d1d9"},
+        {"detail_subjects", "Subjects", info.subjects, "#c9d1d9"},
+    };
+    QString table;
+    for (const LabelRow& row : rows) {
+        if (row.value.isEmpty())
+            continue;
+        table += label_row(_tr(QString::fromLatin1(row.key), QString::fromLatin1(row.fallback)),
+                           escape_html(row.value),
+                           QStringLiteral(" style=\"color:%1;\"").arg(QLatin1String(row.colour)));
+    }
+    if (!info.doi.isEmpty())
+        table += label_row(_tr(QStringLiteral("detail_doi"), QStringLiteral("DOI")),
+                           doi_link(_endpoints.base(QStringLiteral("doi_resolver")), info.doi), {});
+    return QStringLiteral("<table>%1</table>").arg(table);
+}
+
+QString LiteratureDetailPanel::_references_html(const QList<ReferenceEntry>& refs) const {
+    if (refs.isEmpty())
+        return {};
+    const QString count =
+        QStringLiteral("<span style=\"color:#2a6090;font-weight:normal;\">(%1  %2: %3)</span>")
+            .arg(QString::number(refs.size()),
+                 _tr(QStringLiteral("detail_with_doi"), QStringLiteral("with DOI")),
+                 QString::number(count_with_doi(refs)));
+    return QStringLiteral("<h3>%1 %2</h3>")
+               .arg(_tr(QStringLiteral("detail_references"), QStringLiteral("References")), count) +
+           reference_items(refs, _endpoints.base(QStringLiteral("doi_resolver")),
+                           std::numeric_limits<qsizetype>::max());
+}
+
+void LiteratureDetailPanel::_render_info(const LiteratureInfo& info) {
+    QString heading = escape_html(info.title.isEmpty() ? info.doi : info.title);
+    if (!info.cited_by.isEmpty())
+        heading += QStringLiteral(" <span class=\"badge\">cited %1x</span>")
+                       .arg(escape_html(info.cited_by));
+    QString body = QStringLiteral("<h2>%1</h2>").arg(heading) + _info_table(info);
+    if (!info.abstract.isEmpty())
+        body += QStringLiteral("<h3>%1</h3><div class=\"abstract\">%2</div>")
+                    .arg(_tr(QStringLiteral("detail_abstract"), QStringLiteral("Abstract")),
+                         escape_html(info.abstract));
+    body += _references_html(info.references);
+    _show_page(detail_document(_theme, body));
+}
+
+void LiteratureDetailPanel::_render_local(const QList<ReferenceEntry>& refs) {
+    const QString body =
+        QStringLiteral("<h2>Local PDF References</h2>"
+                       "<h3>References from local PDF (%1 found)</h3>"
+                       "<p style=\"color:#4a7099;font-size:11px;\">DOI identified: %2</p>")
+            .arg(QString::number(refs.size()), QString::number(count_with_doi(refs))) +
+        reference_items(refs, _endpoints.base(QStringLiteral("doi_resolver")), LOCAL_TITLE_CHARS);
+    _show_page(detail_document(_theme, body));
+}
+
+void LiteratureDetailPanel::_show_page(const QString& html) {
+    _content->setHtml(html);
+}
+
 void LiteratureDetailPanel::_show_empty() {
-    _content->setPlainText(
-        _tr(QStringLiteral("detail_empty"), QStringLiteral("Click a result row to view details")));
+    _show_page(_empty_html());
+}
+
+void LiteratureDetailPanel::_show_loading(const QString& hint) {
+    _show_page(_loading_html(hint));
+    _download_btn->hide();
+}
+
+void LiteratureDetailPanel::_show_download_button(qsizetype count) {
+    _download_btn->setText(_dl_text() + QStringLiteral("  (%1)").arg(count));
+    _download_btn->show();
+}
+
+// ---- work in the background ----
+
+quint64 LiteratureDetailPanel::_next_request() {
+    return ++_request;
+}
+
+QThread* LiteratureDetailPanel::_new_worker_thread(QObject* worker) {
+    auto* thread = new QThread(this);
+    worker->moveToThread(thread);
+    connect(thread, &QThread::finished, worker, &QObject::deleteLater);
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    return thread;
+}
+
+void LiteratureDetailPanel::_start_fetch(const QString& doi) {
+    _stop_fetch();
+    const quint64 request = _next_request();
+    auto* worker = new FetchWorker(doi, _proxy, _endpoints);
+    QThread* thread = _new_worker_thread(worker);
+    connect(thread, &QThread::started, worker, &FetchWorker::run);
+    connect(worker, &FetchWorker::finished, thread, &QThread::quit);
+    connect(worker, &FetchWorker::done, this, [this, request](const LiteratureInfo& info) {
+        if (_is_latest(request))
+            _on_fetch_done(info);
+    });
+    connect(worker, &FetchWorker::error, this, [this, request](const QString& message) {
+        if (_is_latest(request))
+            _on_fetch_error(message);
+    });
+    // A QPointer, so the end of an abandoned thread clears its own handle, never a newer one.
+    _fetch_thread = thread;
+    _spinner->show();
+    thread->start();
+}
+
+void LiteratureDetailPanel::_stop_fetch() {
+    if (_fetch_thread && _fetch_thread->isRunning()) {
+        _fetch_thread->quit();
+        // A worker blocked in a network call is abandoned after the wait; its reports carry an
+        // old request number and are dropped.
+        _fetch_thread->wait(STOP_WAIT_MS);
+    }
+    _fetch_thread.clear();
+}
+
+void LiteratureDetailPanel::_on_fetch_done(const LiteratureInfo& info) {
+    _spinner->hide();
+    _refs = info.references;
+    _render_info(info);
+    if (_refs.isEmpty())
+        _download_btn->hide();
+    else
+        _show_download_button(_refs.size());
+}
+
+void LiteratureDetailPanel::_on_fetch_error(const QString& message) {
+    _spinner->hide();
+    _show_page(_error_html(message));
+    _download_btn->hide();
+}
+
+void LiteratureDetailPanel::load_local_pdf(const QString& path) {
+    const quint64 request = _next_request();
+    _refs.clear();
+    _show_loading(path);
+    _spinner->show();
+    auto* worker = new LocalPdfWorker(path);
+    QThread* thread = _new_worker_thread(worker);
+    connect(thread, &QThread::started, worker, &LocalPdfWorker::run);
+    connect(worker, &LocalPdfWorker::finished, thread, &QThread::quit);
+    connect(worker, &LocalPdfWorker::done, this,
+            [this, request](const QList<ReferenceEntry>& refs) {
+                if (_is_latest(request))
+                    _on_local_pdf_done(refs);
+            });
+    connect(worker, &LocalPdfWorker::error, this, [this, request](const QString& message) {
+        if (_is_latest(request))
+            _on_fetch_error(message);
+    });
+    thread->start();
+}
+
+void LiteratureDetailPanel::_open_local_pdf() {
+    const QString path = prompts::open_file_name(
+        this, _tr(QStringLiteral("detail_open_pdf"), QStringLiteral("Open PDF file")),
+        QStringLiteral("PDF files (*.pdf);;All files (*)"));
+    if (!path.isEmpty())
+        load_local_pdf(path);
+}
+
+void LiteratureDetailPanel::_on_local_pdf_done(const QList<ReferenceEntry>& refs) {
+    _spinner->hide();
+    _refs = refs;
+    if (_refs.isEmpty()) {
+        _show_page(_error_html(QStringLiteral("No references found in PDF.")));
+        _download_btn->hide();
+        return;
+    }
+    _render_local(_refs);
+    const qsizetype with_doi = count_with_doi(_refs);
+    if (with_doi > 0)
+        _show_download_button(with_doi);
+    else
+        _download_btn->hide();
+}
+
+void LiteratureDetailPanel::_on_download_citations() {
+    QStringList dois;
+    for (const ReferenceEntry& ref : _refs)
+        if (!ref.doi.isEmpty())
+            dois << ref.doi;
+    if (dois.isEmpty()) {
+        prompts::information(
+            this, _tr(QStringLiteral("detail_panel_title"), QStringLiteral("Literature Details")),
+            _tr(QStringLiteral("detail_no_doi_refs"),
+                QStringLiteral("No DOI-bearing references found for this paper.")));
+        return;
+    }
+    emit download_citations(dois);
 }
 
 } // namespace vellumark

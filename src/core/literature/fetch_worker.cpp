@@ -340,12 +340,18 @@ FetchWorker::FetchWorker(QString doi, QString proxy, Endpoints endpoints, QObjec
 FetchWorker::~FetchWorker() = default;
 
 void FetchWorker::run() {
-    _session = std::make_unique<Session>(
-        SessionOptions{.headers = {{QStringLiteral("User-Agent"), user_agent()}}, .proxy = _proxy});
+    // Whatever is thrown, the worker reports and ends with finished: the thread that waits for
+    // it quits only then.
     try {
+        _session = std::make_unique<Session>(SessionOptions{
+            .headers = {{QStringLiteral("User-Agent"), user_agent()}}, .proxy = _proxy});
         emit done(_fetch());
     } catch (const ShapeError& e) {
         emit error(e.message);
+    } catch (const std::exception& e) {
+        emit error(QStringLiteral("Metadata fetch failed: %1").arg(QString::fromUtf8(e.what())));
+    } catch (...) {
+        emit error(QStringLiteral("Metadata fetch failed"));
     }
     _session.reset();
     emit finished();

@@ -562,6 +562,21 @@ TEST_F(FetchTest, UnexpectedShapeEndsWithErrorAndNoRecord) {
     }
 }
 
+TEST_F(FetchTest, AnswerTheJsonReaderRefusesStillEndsWithOneReportAndFinished) {
+    // A number beyond the range of a double is no parse error of the JSON reader but its own
+    // kind of exception; it once left run() without finished, so the busy label stayed on.
+    const char* overflowing[] = {
+        R"({"status":"ok","message":{"volume":1e999}})",
+        R"(1e999)",
+    };
+    for (const char* answer : overflowing) {
+        crossref.route(".*", Reply::json(answer));
+        const Outcome out = fetch();
+        EXPECT_EQ(int(out.info.has_value()) + out.errors.size(), 1) << answer;
+        EXPECT_EQ(out.finished, 1) << answer;
+    }
+}
+
 TEST_F(FetchTest, GoesThroughTheProxyAndRepairsBadUtf8) {
     FakeServer proxy;
     proxy.route("http://crossref\\.invalid/works/.*",

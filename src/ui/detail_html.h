@@ -1,0 +1,37 @@
+// The pieces of the detail panel's HTML pages: escaping, the document frame with the theme's
+// style sheet, the Vol/Issue text, DOI links and the items of a reference list.
+#pragma once
+
+#include "literature/reference_entry.h"
+
+#include <QList>
+#include <QString>
+
+namespace vellumark {
+
+// Free text of a page: "&", then "<", then ">" replaced; quotes stay as they are.
+QString escape_html(const QString& text);
+// Hints and messages: only "<" and ">" replaced.
+QString escape_angles(const QString& text);
+
+// The theme's document style sheet; "light" selects the light colours, anything else the dark.
+QString detail_css(const QString& theme);
+// An html document whose head holds the theme's style sheet and whose body holds `body`.
+QString detail_document(const QString& theme, const QString& body);
+
+// Volume, then the issue (in parentheses after a volume), then ":" and the pages (after
+// anything before them): 12(3):45-67, 3:45-67, 101-110.
+QString vol_issue(const QString& volume, const QString& issue, const QString& pages);
+
+// A link to the resolver's address for the DOI, the DOI as its text. The address is
+// percent-encoded and the text escaped, so a DOI from an answer can add no markup.
+QString doi_link(const QString& resolver_base, const QString& doi);
+
+// One ref-item div per reference, numbered from 1: the title cut to title_limit characters
+// (else the author, else an "untitled" mark), the year and journal, and the DOI link.
+QString reference_items(const QList<ReferenceEntry>& refs, const QString& resolver_base,
+                        qsizetype title_limit);
+
+qsizetype count_with_doi(const QList<ReferenceEntry>& refs);
+
+} // namespace vellumark
