@@ -27,11 +27,22 @@ constexpr int STOP_WAIT_MS = 800;
 constexpr qsizetype LOADING_HINT_CHARS = 80;
 constexpr qsizetype LOCAL_TITLE_CHARS = 160;
 
+// The value colours of the label rows. The dark ones are pale for a dark page; on the white
+// page of the light theme they were all but unreadable, so it has darker ones of the same hues.
+struct ValueColour {
+    const char* dark;
+    const char* light;
+};
+constexpr ValueColour AUTHORS_COLOUR{"#a0b8cc", "#34506b"};
+constexpr ValueColour JOURNAL_COLOUR{"#7fa8c8", "#2c5aa0"};
+constexpr ValueColour YEAR_COLOUR{"#c9a227", "#8a6d0b"};
+constexpr ValueColour PLAIN_COLOUR{"#c9d1d9", "#2c3e50"};
+
 struct LabelRow {
     const char* key;
     const char* fallback;
     QString value;
-    const char* colour;
+    ValueColour colour;
 };
 
 QString label_row(const QString& label, const QString& value_html, const QString& style) {
@@ -73,6 +84,8 @@ LiteratureDetailPanel::LiteratureDetailPanel(QString lang, QString proxy, QStrin
     _content->setObjectName(QStringLiteral("DetailContent"));
     _content->setReadOnly(true);
     _content->setOpenExternalLinks(true);
+    // The page's body padding: the rich-text engine pads a document only by its margin.
+    _content->document()->setDocumentMargin(12);
     layout->addWidget(_content, 1);
 
     auto* footer = new QFrame(this);
@@ -191,22 +204,24 @@ QString LiteratureDetailPanel::_error_html(const QString& message) const {
 
 QString LiteratureDetailPanel::_info_table(const LiteratureInfo& info) const {
     const LabelRow rows[] = {
-        {"detail_authors", "Authors", info.authors, "#a0b8cc"},
-        {"detail_journal", "Journal", info.journal, "#7fa8c8"},
-        {"detail_year", "Year", info.year, "#c9a227"},
-        {"detail_vol", "Vol/Issue", vol_issue(info.volume, info.issue, info.pages), "#c9d1d9"},
-        {"detail_publisher", "Publisher", info.publisher, "#c9d1d9"},
-        {"detail_type", "Type", info.type, "#c9d1d9"},
-        {"detail_issn", "ISSN", info.issn, "#c9d1d9"},
-        {"detail_subjects", "Subjects", info.subjects, "#c9d1d9"},
+        {"detail_authors", "Authors", info.authors, AUTHORS_COLOUR},
+        {"detail_journal", "Journal", info.journal, JOURNAL_COLOUR},
+        {"detail_year", "Year", info.year, YEAR_COLOUR},
+        {"detail_vol", "Vol/Issue", vol_issue(info.volume, info.issue, info.pages), PLAIN_COLOUR},
+        {"detail_publisher", "Publisher", info.publisher, PLAIN_COLOUR},
+        {"detail_type", "Type", info.type, PLAIN_COLOUR},
+        {"detail_issn", "ISSN", info.issn, PLAIN_COLOUR},
+        {"detail_subjects", "Subjects", info.subjects, PLAIN_COLOUR},
     };
+    const bool light = _theme == QLatin1String("light");
     QString table;
     for (const LabelRow& row : rows) {
         if (row.value.isEmpty())
             continue;
         table += label_row(_tr(QString::fromLatin1(row.key), QString::fromLatin1(row.fallback)),
                            escape_html(row.value),
-                           QStringLiteral(" style=\"color:%1;\"").arg(QLatin1String(row.colour)));
+                           QStringLiteral(" style=\"color:%1;\"")
+                               .arg(QLatin1String(light ? row.colour.light : row.colour.dark)));
     }
     if (!info.doi.isEmpty())
         table += label_row(_tr(QStringLiteral("detail_doi"), QStringLiteral("DOI")),

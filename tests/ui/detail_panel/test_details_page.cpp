@@ -214,6 +214,9 @@ TEST_F(DetailPanelTest, ThemeChangeFetchesTheCurrentPaperAnewInTheNewColours) {
         EXPECT_FALSE(download_button()->isHidden()) << "keeps its state until the fetch ends";
         wait_idle();
         EXPECT_EQ(colour_of("Cells under pressure"), "#2c5aa0");
+        // The label rows keep their hues, darker, to stay readable on the white page.
+        EXPECT_EQ(colour_of("Ann Lee"), "#34506b");
+        EXPECT_EQ(colour_of("Cell Press"), "#2c3e50");
     }
     EXPECT_EQ(world.requests("crossref").size(), 3u);
 
