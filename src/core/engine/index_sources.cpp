@@ -33,18 +33,34 @@ void add_candidate(QStringList& candidates, const QString& url) {
         candidates << url;
 }
 
+// The old form of an arXiv identifier: an archive with an optional subject class, a slash and
+// seven digits (hep-th/9901001, math.AG/0101001).
+constexpr const char* OLD_ARXIV_ID = R"([a-z-]+(?:\.[a-z]{2})?/[0-9]{7})";
+
+// A case-insensitive pattern whose "%1" stands for the old form.
+QRegularExpression arxiv_pattern(const char* shape) {
+    return QRegularExpression(QString::fromLatin1(shape).arg(QLatin1String(OLD_ARXIV_ID)),
+                              QRegularExpression::CaseInsensitiveOption);
+}
+
+// "arXiv", "." or ":", then the new form (2301.01234, a version suffix not included) or the old
+// one; DataCite's arXiv DOIs (10.48550/arXiv.2302.05555) have this shape.
 QString arxiv_id_in_doi(const QString& doi) {
-    static const QRegularExpression re(QStringLiteral(R"(arxiv[.:]([0-9]{4}\.[0-9]{4,5}))"),
-                                       QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression re = arxiv_pattern(R"(arxiv[.:]([0-9]{4}\.[0-9]{4,5}|%1))");
     return re.match(doi).captured(1);
 }
 
-// The identifier ends at its last digit, so "abs/2301.01234.pdf" gives 2301.01234.
+// The new form ends at its last digit, so "abs/2301.01234.pdf" gives 2301.01234.
 QString arxiv_id_in_link(const QString& url) {
-    static const QRegularExpression re(
-        QStringLiteral(R"(arxiv\.org/(?:abs|pdf)/([0-9]+(?:\.[0-9]+)*))"),
-        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression re =
+        arxiv_pattern(R"(arxiv\.org/(?:abs|pdf)/([0-9]+(?:\.[0-9]+)*|%1))");
     return re.match(url).captured(1);
+}
+
+// A preprint relation names a link or, for arXiv, a DataCite DOI (10.48550/arXiv.2302.05555).
+QString arxiv_id_in_preprint(const QString& id) {
+    const QString from_link = arxiv_id_in_link(id);
+    return from_link.isEmpty() ? arxiv_id_in_doi(id) : from_link;
 }
 
 QString arxiv_id_in_crossref(const Json& message) {
@@ -52,7 +68,7 @@ QString arxiv_id_in_crossref(const Json& message) {
         if (const QString id = arxiv_id_in_link(json_text(link, "URL")); !id.isEmpty())
             return id;
     for (const Json& preprint : json_list(json_object(message, "relation"), "has-preprint"))
-        if (const QString id = arxiv_id_in_link(json_text(preprint, "id")); !id.isEmpty())
+        if (const QString id = arxiv_id_in_preprint(json_text(preprint, "id")); !id.isEmpty())
             return id;
     return {};
 }
