@@ -103,7 +103,8 @@ SourceResult Sources::_try_unpaywall(const QString& doi, HttpSession& session, c
             add_candidate(candidates, location_address(location));
         if (candidates.isEmpty())
             return fail("no PDF URL in OA locations");
-        if (auto pdf = first_pdf(candidates, session))
+        if (auto pdf =
+                CandidateFetcher(session, {}, CandidateFetcher::Pages::FOLLOW).first(candidates))
             return SourceResult::found(std::move(*pdf));
         return fail("PDF link unreachable");
     });
@@ -150,7 +151,7 @@ SourceResult Sources::_try_pmc(const QString& doi, HttpSession& session,
             endpoints.url("ncbi", "pmc/articles/" + pmcid + "/pdf/"),
             endpoints.url("europepmc_site", "articles/" + pmcid + "/pdf/render"),
         };
-        if (auto pdf = first_pdf(candidates, session))
+        if (auto pdf = CandidateFetcher(session).first(candidates))
             return SourceResult::found(std::move(*pdf));
         return SourceResult::fail(pmcid + QStringLiteral(" found but PDF unreachable"));
     });
@@ -171,18 +172,19 @@ SourceResult Sources::_try_europepmc(const QString& doi, HttpSession& session,
             json_list(json_object(parse_json_object(response), "resultList"), "result"), doi);
         if (results.empty())
             return fail("not indexed");
+        CandidateFetcher candidates(session, {}, CandidateFetcher::Pages::FOLLOW);
         for (const Json& result : results) {
             if (const QString pmcid = json_text(result, "pmcid"); !pmcid.isEmpty()) {
                 const QString render =
                     endpoints.url("europepmc_site", "articles/" + pmcid + "/pdf/render");
-                if (auto pdf = PaperDownloader::_fetch_pdf(render, session))
+                if (auto pdf = candidates.fetch(render))
                     return SourceResult::found(std::move(*pdf));
             }
             for (const Json& entry :
                  json_list(json_object(result, "fullTextUrlList"), "fullTextUrl")) {
                 if (json_text(entry, "documentStyle") != QLatin1String("pdf"))
                     continue;
-                if (auto pdf = PaperDownloader::_fetch_pdf(required_text(entry, "url"), session))
+                if (auto pdf = candidates.fetch(required_text(entry, "url")))
                     return SourceResult::found(std::move(*pdf));
             }
         }
@@ -202,7 +204,7 @@ SourceResult Sources::_try_arxiv(const QString& doi, HttpSession& session,
             endpoints.url("arxiv", "pdf/" + id + ".pdf"),
             endpoints.url("arxiv", "pdf/" + id),
         };
-        if (auto pdf = first_pdf(candidates, session))
+        if (auto pdf = CandidateFetcher(session).first(candidates))
             return SourceResult::found(std::move(*pdf));
         return SourceResult::fail("arXiv:" + id + QStringLiteral(" PDF unreachable"));
     });

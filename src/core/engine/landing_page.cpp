@@ -110,15 +110,23 @@ QString joined_text(xmlNode* element) {
     return pieces.join(' ');
 }
 
+// The address text resolved against the page (relative addresses become absolute).
+std::optional<QString> resolved(const QString& address, const QUrl& page) {
+    const QUrl target = page.resolved(QUrl(address.trimmed()));
+    if (!target.isValid() || target.isEmpty())
+        return std::nullopt;
+    return QString::fromUtf8(target.toEncoded());
+}
+
 // The PDF address of a citation_pdf_url meta element, if it is one and names an address.
-std::optional<QString> meta_pdf_url(xmlNode* meta) {
+std::optional<QString> meta_pdf_url(xmlNode* meta, const QUrl& page) {
     QString name = attribute(meta, "name").value_or(QString());
     if (name.isEmpty())
         name = attribute(meta, "property").value_or(QString());
     if (!name.toLower().contains(QLatin1String("citation_pdf_url")))
         return std::nullopt;
     const QString content = attribute(meta, "content").value_or(QString());
-    return content.isEmpty() ? std::nullopt : std::optional(content);
+    return content.trimmed().isEmpty() ? std::nullopt : resolved(content, page);
 }
 
 // The absolute address of a link that looks like a PDF by its address or its text.
@@ -129,10 +137,7 @@ std::optional<QString> link_pdf_url(xmlNode* anchor, const QUrl& page) {
     if (!href->toLower().contains(QLatin1String(".pdf")) &&
         !joined_text(anchor).toLower().contains(QLatin1String("pdf")))
         return std::nullopt;
-    const QUrl target = page.resolved(QUrl(href->trimmed()));
-    if (!target.isValid() || target.isEmpty())
-        return std::nullopt;
-    return QString::fromUtf8(target.toEncoded());
+    return resolved(*href, page);
 }
 
 } // namespace
@@ -146,7 +151,7 @@ LandingPageLinks read_landing_page(const QByteArray& html, const QString& charse
     const QUrl page(page_url);
     for_each_below(reinterpret_cast<xmlNode*>(doc.get()), [&](xmlNode* node) {
         std::optional<QString> url;
-        if (is_element(node, "meta") && (url = meta_pdf_url(node)))
+        if (is_element(node, "meta") && (url = meta_pdf_url(node, page)))
             links.meta_urls << *url;
         else if (is_element(node, "a") && (url = link_pdf_url(node, page)))
             links.link_urls << *url;

@@ -9,7 +9,8 @@
 namespace vellumark {
 
 struct LandingPageLinks {
-    // The content of every meta element named citation_pdf_url, unchanged, in document order.
+    // The content of every meta element named citation_pdf_url, in document order, resolved
+    // against the page address (publishers often give a path only).
     QStringList meta_urls;
     // Every link whose address or text mentions PDF, resolved against the page address.
     QStringList link_urls;

@@ -40,6 +40,14 @@ bool is_web_address(const QString& url) {
     return scheme == QLatin1String("http") || scheme == QLatin1String("https");
 }
 
+// Declared as HTML, or beginning with markup: servers often send pages as text/plain.
+bool is_html(const HttpResponse& response) {
+    if (response.content_type.contains(QLatin1String("html"), Qt::CaseInsensitive))
+        return true;
+    const QByteArray start = response.body.left(512).trimmed();
+    return start.startsWith('<') || start.startsWith("\xEF\xBB\xBF<");
+}
+
 struct Outcome {
     SourceAttempt attempt;
     QString path; // set when the attempt is "OK"
@@ -166,21 +174,31 @@ bool PaperDownloader::_is_pdf(const QByteArray& content) {
 
 std::optional<QByteArray> PaperDownloader::_fetch_pdf(const QString& url, HttpSession& session,
                                                       const QString& referer) {
+    return _fetch_candidate(url, session, referer).pdf;
+}
+
+PaperDownloader::Candidate PaperDownloader::_fetch_candidate(const QString& url,
+                                                             HttpSession& session,
+                                                             const QString& referer) {
     // Addresses come from outside answers: anything but an absolute web address is skipped.
     if (!is_web_address(url))
-        return std::nullopt;
+        return {};
     try {
         RequestOptions options;
         options.timeout_s = FETCH_TIMEOUT_S;
         if (!referer.isEmpty())
             options.headers = {{QStringLiteral("Referer"), referer}};
         HttpResponse response = session.get(url, options);
-        if (response.status == 200 && _is_pdf(response.body))
-            return std::move(response.body);
+        if (response.status != 200)
+            return {};
+        if (_is_pdf(response.body))
+            return {std::move(response.body), std::nullopt};
+        if (is_html(response))
+            return {std::nullopt, std::move(response)};
     } catch (...) {
         // An unreachable candidate is simply not a PDF.
     }
-    return std::nullopt;
+    return {};
 }
 
 QString PaperDownloader::_file_name(const QString& doi) {

@@ -43,6 +43,14 @@ public:
     static bool _is_pdf(const QByteArray& content);
     static std::optional<QByteArray> _fetch_pdf(const QString& url, HttpSession& session,
                                                 const QString& referer = {});
+    // What _fetch_pdf saw: the PDF, or the HTML page that the address answered instead with
+    // status 200 (an article page named in place of its file).
+    struct Candidate {
+        std::optional<QByteArray> pdf;
+        std::optional<HttpResponse> page;
+    };
+    static Candidate _fetch_candidate(const QString& url, HttpSession& session,
+                                      const QString& referer = {});
     // Throws std::runtime_error with the file system's description when writing fails.
     static QString _save(const QByteArray& content, const QString& doi, const QString& out_dir);
     static QString _file_name(const QString& doi);

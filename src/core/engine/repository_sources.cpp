@@ -24,27 +24,6 @@ SourceResult http_failure(long status) {
     return SourceResult::fail(QStringLiteral("HTTP %1").arg(status));
 }
 
-// Fetches candidate addresses in the order they are offered, each distinct address only once:
-// services and landing pages often name the same file several times.
-class CandidateFetcher {
-public:
-    explicit CandidateFetcher(HttpSession& session, QString referer = {})
-        : _session(session)
-        , _referer(std::move(referer)) {}
-
-    std::optional<QByteArray> fetch(const QString& url) {
-        if (url.isEmpty() || _tried.contains(url))
-            return std::nullopt;
-        _tried.insert(url);
-        return PaperDownloader::_fetch_pdf(url, _session, _referer);
-    }
-
-private:
-    HttpSession& _session;
-    QString _referer;
-    QSet<QString> _tried;
-};
-
 // A CORE result's full text: its download address, else the first of its source addresses.
 QString core_candidate(const Json& result) {
     const QString download = json_text(result, "downloadUrl");
@@ -176,7 +155,7 @@ SourceResult Sources::_try_doaj(const QString& doi, HttpSession& session,
         const Json results = json_list(parse_json_object(response), "results");
         if (results.empty())
             return fail("not in DOAJ");
-        CandidateFetcher candidates(session);
+        CandidateFetcher candidates(session, {}, CandidateFetcher::Pages::FOLLOW);
         for (const Json& result : results)
             for (const Json& link : json_list(json_object(result, "bibjson"), "link"))
                 if (is_doaj_full_text(link))

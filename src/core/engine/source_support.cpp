@@ -1,5 +1,6 @@
 #include "engine/source_support.h"
 
+#include "engine/landing_page.h"
 #include "engine/paper_downloader.h"
 #include "engine/sources.h"
 
@@ -129,12 +130,35 @@ QString with_query(const QString& url, const QueryList& query) {
     return url + (url.contains('?') ? '&' : '?') + parts.join('&');
 }
 
-std::optional<QByteArray> first_pdf(const QStringList& candidates, HttpSession& session,
-                                    const QString& referer) {
-    for (const QString& url : candidates)
-        if (auto pdf = PaperDownloader::_fetch_pdf(url, session, referer))
+CandidateFetcher::CandidateFetcher(HttpSession& session, QString referer, Pages pages)
+    : _session(session)
+    , _referer(std::move(referer))
+    , _pages(pages) {}
+
+std::optional<QByteArray> CandidateFetcher::fetch(const QString& url) {
+    if (url.isEmpty() || _tried.contains(url))
+        return std::nullopt;
+    _tried.insert(url);
+    PaperDownloader::Candidate candidate =
+        PaperDownloader::_fetch_candidate(url, _session, _referer);
+    if (candidate.pdf || !candidate.page || _pages == Pages::IGNORE)
+        return std::move(candidate.pdf);
+    return _pdf_of_page(*candidate.page);
+}
+
+std::optional<QByteArray> CandidateFetcher::first(const QStringList& urls) {
+    for (const QString& url : urls)
+        if (auto pdf = fetch(url))
             return pdf;
     return std::nullopt;
+}
+
+std::optional<QByteArray> CandidateFetcher::_pdf_of_page(const HttpResponse& page) {
+    const QStringList metas = read_landing_page(page.body, page.charset, page.final_url).meta_urls;
+    if (metas.isEmpty() || _tried.contains(metas.first()))
+        return std::nullopt;
+    _tried.insert(metas.first());
+    return PaperDownloader::_fetch_pdf(metas.first(), _session, page.final_url);
 }
 
 } // namespace vellumark

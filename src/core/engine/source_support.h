@@ -7,6 +7,7 @@
 #include <vellumark/source.h>
 
 #include <QByteArray>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -59,8 +60,29 @@ Json results_for_doi(const Json& results, const QString& doi);
 // into escapes.
 QString with_query(const QString& url, const QueryList& query);
 
-// The first candidate whose fetch yields a PDF, tried in order.
-std::optional<QByteArray> first_pdf(const QStringList& candidates, HttpSession& session,
-                                    const QString& referer = {});
+// Fetches candidate addresses in the order they are offered, each distinct address only once:
+// services and landing pages often name the same file several times.
+class CandidateFetcher {
+public:
+    // FOLLOW: a candidate that answers with an HTML page (services often name an article page
+    // instead of its file) has that page's first citation_pdf_url tried once, with the page as
+    // Referer.
+    enum class Pages { IGNORE, FOLLOW };
+
+    explicit CandidateFetcher(HttpSession& session, QString referer = {},
+                              Pages pages = Pages::IGNORE);
+
+    std::optional<QByteArray> fetch(const QString& url);
+    // The first of the candidates that yields a PDF.
+    std::optional<QByteArray> first(const QStringList& urls);
+
+private:
+    std::optional<QByteArray> _pdf_of_page(const HttpResponse& page);
+
+    HttpSession& _session;
+    QString _referer;
+    Pages _pages;
+    QSet<QString> _tried;
+};
 
 } // namespace vellumark

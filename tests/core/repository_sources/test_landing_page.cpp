@@ -38,7 +38,7 @@ TEST(LandingPage, MetasAndLinksInDocumentOrder) {
             <meta property="citation_pdf_url" content="https://a.org/2.pdf?x=1&amp;y=2">
             <META NAME="Citation_PDF_URL" CONTENT="/rel/3.pdf"></head>
             <body><meta name="dc.citation_pdf_url" content="https://a.org/4.pdf"></body></html>)",
-         {"https://a.org/1.pdf", "https://a.org/2.pdf?x=1&y=2", "/rel/3.pdf",
+         {"https://a.org/1.pdf", "https://a.org/2.pdf?x=1&y=2", "https://pub.example.org/rel/3.pdf",
           "https://a.org/4.pdf"},
          {}},
         {"metas that do not count",
