@@ -12,6 +12,7 @@ struct TestState {
     QList<QMessageBox::StandardButton> answers;
     QStringList file_names;
     QList<Shown> shown;
+    QList<Chooser> choosers;
 };
 
 TestState& test_state() {
@@ -42,8 +43,9 @@ QMessageBox::StandardButton ask(QWidget* parent, Kind kind, const QString& title
                                  QMessageBox::No);
 }
 
-QString next_file_name() {
+QString next_file_name(const Chooser& asked) {
     TestState& state = test_state();
+    state.choosers.append(asked);
     return state.file_names.isEmpty() ? QString() : state.file_names.takeFirst();
 }
 
@@ -67,19 +69,25 @@ QMessageBox::StandardButton question(QWidget* parent, const QString& title, cons
 
 QString open_file_name(QWidget* parent, const QString& caption, const QString& filter) {
     if (test_state().active)
-        return next_file_name();
+        return next_file_name({caption, {}, filter});
     return QFileDialog::getOpenFileName(parent, caption, QString(), filter);
 }
 
 QString save_file_name(QWidget* parent, const QString& caption, const QString& start,
                        const QString& filter) {
     if (test_state().active)
-        return next_file_name();
+        return next_file_name({caption, start, filter});
     return QFileDialog::getSaveFileName(parent, caption, start, filter);
 }
 
+QString existing_folder(QWidget* parent, const QString& caption, const QString& start) {
+    if (test_state().active)
+        return next_file_name({caption, start, {}});
+    return QFileDialog::getExistingDirectory(parent, caption, start);
+}
+
 void begin_test_mode() {
-    test_state() = TestState{true, {}, {}, {}};
+    test_state() = TestState{true, {}, {}, {}, {}};
 }
 
 void queue_answer(QMessageBox::StandardButton button) {
@@ -92,6 +100,10 @@ void queue_file_name(const QString& path) {
 
 QList<Shown> take_shown() {
     return std::exchange(test_state().shown, {});
+}
+
+QList<Chooser> take_choosers() {
+    return std::exchange(test_state().choosers, {});
 }
 
 } // namespace vellumark::prompts

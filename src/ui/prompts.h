@@ -21,6 +21,13 @@ struct Shown {
     QString text;
 };
 
+// A file or folder chooser as it was asked for.
+struct Chooser {
+    QString caption;
+    QString start;
+    QString filter; // empty for a folder chooser
+};
+
 void information(QWidget* parent, const QString& title, const QString& text);
 void warning(QWidget* parent, const QString& title, const QString& text);
 void critical(QWidget* parent, const QString& title, const QString& text);
@@ -31,6 +38,7 @@ QMessageBox::StandardButton question(QWidget* parent, const QString& title, cons
 QString open_file_name(QWidget* parent, const QString& caption, const QString& filter);
 QString save_file_name(QWidget* parent, const QString& caption, const QString& start,
                        const QString& filter);
+QString existing_folder(QWidget* parent, const QString& caption, const QString& start);
 
 // Test seam. While answers are queued, prompts are not shown: a message box takes the next
 // queued button (Ok when none is queued), a file chooser the next queued name (empty when none).
@@ -38,5 +46,6 @@ void begin_test_mode();
 void queue_answer(QMessageBox::StandardButton button);
 void queue_file_name(const QString& path);
 QList<Shown> take_shown();
+QList<Chooser> take_choosers();
 
 } // namespace vellumark::prompts

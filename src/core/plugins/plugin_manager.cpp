@@ -20,25 +20,6 @@ QString error_text(const std::exception& e) {
     return QString::fromUtf8(e.what());
 }
 
-// Runs a call into plug-in code; the text of the error it raised, or nothing.
-std::optional<QString> failure_of(const std::function<void()>& call) {
-    try {
-        call();
-        return std::nullopt;
-    } catch (const std::exception& e) {
-        return error_text(e);
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
-// Text that may point into a plug-in's code module (a QStringLiteral) gets its own copy, so it
-// stays readable after the module is unloaded.
-QString owned(QString text) {
-    text.detach();
-    return text;
-}
-
 Qt::CaseSensitivity file_name_case() {
 #if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
     return Qt::CaseInsensitive;
@@ -85,6 +66,22 @@ struct PluginSourceCall {
 };
 
 } // namespace
+
+std::optional<QString> failure_of(const std::function<void()>& call) {
+    try {
+        call();
+        return std::nullopt;
+    } catch (const std::exception& e) {
+        return error_text(e);
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+QString owned(QString text) {
+    text.detach();
+    return text;
+}
 
 void print_diagnostic(const QString& line) {
     std::fputs((line + '\n').toUtf8().constData(), stdout);

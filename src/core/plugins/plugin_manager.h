@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -32,6 +33,14 @@ struct PluginActionResult {
     bool success = false;
     QString message;
 };
+
+// Runs a call into plug-in code (or one that may reach it); the text of the error it raised,
+// or nothing.
+std::optional<QString> failure_of(const std::function<void()>& call);
+
+// A text that a plug-in returned, copied into the application's memory: a literal of the
+// plug-in points into its code module, which may be unloaded while the text is still shown.
+QString owned(QString text);
 
 // One line of load-time trouble; by default written to standard output.
 using DiagnosticSink = std::function<void(const QString& line)>;

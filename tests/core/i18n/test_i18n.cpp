@@ -139,6 +139,10 @@ const QStringList EXPECTED_KEYS = {"import_dialog",
                                    "proxy_lbl",
                                    "email_lbl",
                                    "core_key_lbl",
+                                   "s2_key_lbl",
+                                   "ncbi_key_lbl",
+                                   "openalex_key_lbl",
+                                   "show_keys",
                                    "tab_network",
                                    "btn_ok",
                                    "btn_cancel",
@@ -200,6 +204,7 @@ const QHash<QString, QStringList> EXPECTED_PLACEHOLDERS = {
     {"log_retrying", {"n"}},
     {"msg_not_found_body", {"d"}},
     {"status_citations_added", {"n", "total"}},
+    {"about_version", {"version"}},
 };
 
 QStringList sorted(QStringList list) {
@@ -384,7 +389,7 @@ TEST(I18nTableChecks, CatchMissingKeysAndChangedPlaceholders) {
 }
 
 TEST(I18nTables, EnglishHoldsExactlyTheKeysTheProgramLooksUp) {
-    ASSERT_EQ(QSet<QString>(EXPECTED_KEYS.begin(), EXPECTED_KEYS.end()).size(), 173);
+    ASSERT_EQ(QSet<QString>(EXPECTED_KEYS.begin(), EXPECTED_KEYS.end()).size(), 177);
     TransTable expected;
     for (const QString& key : EXPECTED_KEYS)
         expected.insert(key, key);
@@ -394,7 +399,7 @@ TEST(I18nTables, EnglishHoldsExactlyTheKeysTheProgramLooksUp) {
 
 TEST(I18nTables, EveryLanguageHasEnglishKeysAndPlaceholders) {
     const TransTable& english = TRANS()["en"];
-    ASSERT_EQ(english.size(), 173);
+    ASSERT_EQ(english.size(), 177);
     for (const LanguageName& language : LANG_NAMES()) {
         const TransTable& table = TRANS()[language.code];
         const QStringList differences = key_differences(table, english);

@@ -1,0 +1,42 @@
+#include "dialog_parts.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QStyle>
+
+namespace vellumark {
+
+namespace {
+
+QFrame* line(QFrame::Shape shape, const QString& object_name, QWidget* parent) {
+    auto* frame = new QFrame(parent);
+    frame->setFrameShape(shape);
+    if (!object_name.isEmpty())
+        frame->setObjectName(object_name);
+    return frame;
+}
+
+} // namespace
+
+QLabel* named_label(const QString& object_name, const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(object_name);
+    return label;
+}
+
+QFrame* horizontal_line(const QString& object_name, QWidget* parent) {
+    return line(QFrame::HLine, object_name, parent);
+}
+
+QFrame* vertical_line(const QString& object_name, QWidget* parent) {
+    return line(QFrame::VLine, object_name, parent);
+}
+
+void rename_and_restyle(QWidget* widget, const QString& object_name) {
+    widget->setObjectName(object_name);
+    widget->style()->unpolish(widget);
+    widget->style()->polish(widget);
+    widget->update();
+}
+
+} // namespace vellumark

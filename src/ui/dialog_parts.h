@@ -1,0 +1,25 @@
+// Small pieces the dialogs are built from: labels and lines that the style sheets select by
+// object name.
+#pragma once
+
+#include <QString>
+
+QT_BEGIN_NAMESPACE
+class QFrame;
+class QLabel;
+class QWidget;
+QT_END_NAMESPACE
+
+namespace vellumark {
+
+QLabel* named_label(const QString& object_name, const QString& text, QWidget* parent = nullptr);
+
+// A horizontal or vertical line; an empty object name leaves it to the type rules.
+QFrame* horizontal_line(const QString& object_name, QWidget* parent = nullptr);
+QFrame* vertical_line(const QString& object_name, QWidget* parent = nullptr);
+
+// Gives a widget a new object name and restyles it at once: the style sheets select on the
+// name, and a changed name does not take effect until the widget is polished again.
+void rename_and_restyle(QWidget* widget, const QString& object_name);
+
+} // namespace vellumark

@@ -1,0 +1,206 @@
+#include "settings_dialog.h"
+
+#include "dialog_parts.h"
+#include "i18n.h"
+#include "prompts.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace vellumark {
+
+namespace {
+
+constexpr int MIN_THREADS = 1;
+constexpr int MAX_THREADS = 10;
+constexpr const char* PROXY_EXAMPLE = "http://127.0.0.1:7890";
+
+QVBoxLayout* page_layout(QWidget* page) {
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(20, 20, 20, 20);
+    layout->setSpacing(10);
+    return layout;
+}
+
+// The item whose data is `value`, or the first item when none has it.
+void select_data(QComboBox* combo, const QString& value) {
+    combo->setCurrentIndex(std::max(0, combo->findData(value)));
+}
+
+QLineEdit* line_edit(const QString& text, const QString& placeholder, QWidget* parent) {
+    auto* edit = new QLineEdit(text, parent);
+    edit->setPlaceholderText(placeholder);
+    return edit;
+}
+
+std::string trimmed(const QLineEdit* edit) {
+    return to_std(edit->text().trimmed());
+}
+
+} // namespace
+
+SettingsDialog::SettingsDialog(QString lang, const Settings& current, QWidget* parent)
+    : QDialog(parent)
+    , _lang(std::move(lang)) {
+    setWindowTitle(_tr(QStringLiteral("menu_settings")));
+    setMinimumWidth(520);
+    setModal(true);
+
+    auto* tabs = new QTabWidget(this);
+    tabs->setObjectName(QStringLiteral("SettingsTabs"));
+    tabs->addTab(_build_general_page(SettingsView(current)), _tr(QStringLiteral("tab_general")));
+    tabs->addTab(_build_network_page(current), _tr(QStringLiteral("tab_network")));
+
+    QFrame* line = horizontal_line({}, this);
+    line->setStyleSheet(QStringLiteral("border-color: #1a2030;"));
+
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(tabs);
+    outer->addWidget(line);
+    outer->addLayout(_build_buttons());
+}
+
+QString SettingsDialog::_tr(const QString& key) const {
+    return t(_lang, key);
+}
+
+QWidget* SettingsDialog::_build_general_page(const SettingsView& current) {
+    auto* page = new QWidget(this);
+    QVBoxLayout* layout = page_layout(page);
+
+    _lang_combo = new QComboBox(page);
+    for (const LanguageName& language : LANG_NAMES())
+        _lang_combo->addItem(language.name, language.code);
+    select_data(_lang_combo, current.lang());
+
+    _theme_combo = new QComboBox(page);
+    for (const char* theme : {"dark", "light", "system"})
+        _theme_combo->addItem(_tr(QStringLiteral("theme_") + QLatin1String(theme)),
+                              QString::fromLatin1(theme));
+    select_data(_theme_combo, current.theme());
+
+    _threads = new QSpinBox(page);
+    _threads->setRange(MIN_THREADS, MAX_THREADS);
+    _threads->setValue(current.threads());
+
+    layout->addWidget(named_label(QStringLiteral("SectionLabel"), _tr("language_lbl"), page));
+    layout->addWidget(_lang_combo);
+    layout->addWidget(named_label(QStringLiteral("SectionLabel"), _tr("menu_theme"), page));
+    layout->addWidget(_theme_combo);
+    layout->addWidget(named_label(QStringLiteral("SectionLabel"), _tr("save_folder"), page));
+    layout->addWidget(_build_folder_row(current.out_dir()));
+    layout->addWidget(named_label(QStringLiteral("SectionLabel"), _tr("parallel"), page));
+    layout->addWidget(_threads);
+    layout->addStretch();
+    return page;
+}
+
+QWidget* SettingsDialog::_build_folder_row(const QString& folder) {
+    auto* row = new QWidget(this);
+    _out_dir = new QLineEdit(folder, row);
+    auto* browse = new QPushButton(QStringLiteral("..."), row);
+    browse->setFixedWidth(36);
+    browse->setAutoDefault(false);
+    connect(browse, &QPushButton::clicked, this, [this] { _browse_folder(); });
+
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(_out_dir, 1);
+    layout->addWidget(browse);
+    return row;
+}
+
+QWidget* SettingsDialog::_build_network_page(const Settings& current) {
+    const SettingsView view(current);
+    auto* page = new QWidget(this);
+    QVBoxLayout* layout = page_layout(page);
+
+    _proxy = line_edit(view.proxy(), QString::fromLatin1(PROXY_EXAMPLE), page);
+    const QString placeholder_email = QString::fromLatin1(config::PLACEHOLDER_EMAIL);
+    _email = line_edit(view.email(), placeholder_email, page);
+    layout->addWidget(named_label(QStringLiteral("SectionLabel"), _tr("proxy_lbl"), page));
+    layout->addWidget(_proxy);
+    layout->addWidget(named_label(QStringLiteral("SectionLabel"), _tr("email_lbl"), page));
+    layout->addWidget(_email);
+
+    _add_key_field(layout, current, "core_key", "core_key_lbl", "CORE API Key");
+    _add_key_field(layout, current, "s2_key", "s2_key_lbl", "Semantic Scholar API Key");
+    _add_key_field(layout, current, "ncbi_key", "ncbi_key_lbl", "NCBI API Key");
+    _add_key_field(layout, current, "openalex_key", "openalex_key_lbl", "OpenAlex API Key");
+
+    _show_keys_box = new QCheckBox(_tr(QStringLiteral("show_keys")), page);
+    connect(_show_keys_box, &QCheckBox::toggled, this, [this](bool on) { _show_keys(on); });
+    layout->addWidget(_show_keys_box);
+    layout->addStretch();
+    return page;
+}
+
+void SettingsDialog::_add_key_field(QVBoxLayout* page, const Settings& current, const char* setting,
+                                    const char* caption_key, const char* placeholder) {
+    QWidget* parent = page->parentWidget();
+    QLineEdit* edit =
+        line_edit(json_text(current, setting), QString::fromLatin1(placeholder), parent);
+    // Masked text also cannot be copied out of the field, so a key never reaches the clipboard
+    // by accident.
+    edit->setEchoMode(QLineEdit::Password);
+    page->addWidget(named_label(QStringLiteral("SectionLabel"), _tr(caption_key), parent));
+    page->addWidget(edit);
+    _keys.push_back({setting, edit});
+}
+
+QHBoxLayout* SettingsDialog::_build_buttons() {
+    auto* cancel = new QPushButton(_tr(QStringLiteral("btn_cancel")), this);
+    cancel->setAutoDefault(false);
+    auto* ok = new QPushButton(_tr(QStringLiteral("btn_ok")), this);
+    ok->setObjectName(QStringLiteral("PrimaryBtn"));
+    ok->setDefault(true);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(16, 12, 16, 16);
+    row->setSpacing(8);
+    row->addStretch();
+    row->addWidget(cancel);
+    row->addWidget(ok);
+    return row;
+}
+
+void SettingsDialog::_browse_folder() {
+    const QString folder =
+        prompts::existing_folder(this, _tr(QStringLiteral("browse_dialog")), _out_dir->text());
+    if (!folder.isEmpty())
+        _out_dir->setText(folder);
+}
+
+void SettingsDialog::_show_keys(bool visible) {
+    for (const KeyField& key : _keys)
+        key.edit->setEchoMode(visible ? QLineEdit::Normal : QLineEdit::Password);
+}
+
+Settings SettingsDialog::get_values() const {
+    Settings values = Json::object();
+    values["lang"] = to_std(_lang_combo->currentData().toString());
+    values["theme"] = to_std(_theme_combo->currentData().toString());
+    values["email"] = trimmed(_email);
+    values["out_dir"] = trimmed(_out_dir);
+    values["threads"] = _threads->value();
+    values["proxy"] = trimmed(_proxy);
+    for (const KeyField& key : _keys)
+        values[key.setting] = trimmed(key.edit);
+    return values;
+}
+
+} // namespace vellumark
