@@ -229,6 +229,27 @@ TEST_F(DetailPanelTest, ThemeChangeFetchesTheCurrentPaperAnewInTheNewColours) {
     EXPECT_EQ(world.requests("crossref").size(), 3u);
 }
 
+TEST_F(DetailPanelTest, FetchesGoThroughTheProxySetBeforeThem) {
+    FakeServer proxy;
+    proxy.route("http://crossref\\.invalid/works/.*", crossref_reply({{"title", {"Proxied"}}}));
+    crossref_answers("10.1000/direct", {{"title", {"Direct"}}});
+    panel.set_literature("10.1000/direct");
+    wait_idle();
+    EXPECT_TRUE(page_text().startsWith("Direct"));
+    EXPECT_TRUE(proxy.requests().empty());
+
+    // Only the proxy knows this address, so the page can come from nowhere else.
+    Endpoints behind_proxy = world.endpoints();
+    behind_proxy.set("crossref", "http://crossref.invalid");
+    panel.set_endpoints(behind_proxy);
+    panel.set_proxy(proxy.base());
+    panel.set_literature("10.1000/proxied");
+    wait_idle();
+    EXPECT_TRUE(page_text().startsWith("Proxied")) << page_text().toStdString();
+    ASSERT_FALSE(proxy.requests().empty());
+    EXPECT_EQ(proxy.requests()[0].target, "http://crossref.invalid/works/10.1000%2Fproxied");
+}
+
 TEST_F(DetailPanelTest, LateReportOfAnAbandonedFetchNeverReplacesTheNewerPage) {
     world.route("crossref", "works/10\\.1000/old",
                 gate.holding(crossref_reply({{"title", {"Old paper"}}})));
