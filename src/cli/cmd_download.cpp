@@ -5,11 +5,10 @@
 #include "engine/download_worker.h"
 #include "engine/exports.h"
 #include "engine/resolver.h"
-#include "engine/run_log.h"
+#include "engine/run_journal.h"
 #include "net/endpoints.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QFile>
 #include <QSocketNotifier>
 #include <QTextStream>
@@ -197,8 +196,8 @@ int usable_line_count(const QStringList& lines) {
 // Everything the run reports, handled on the event loop's thread as the window handles it.
 class BatchReport {
 public:
-    BatchReport(QString run_log, int total)
-        : _run_log(std::move(run_log))
+    BatchReport(RunJournal& journal, int total)
+        : _journal(journal)
         , _display(total) {}
 
     void connect_to(const DownloadWorker& worker) {
@@ -214,27 +213,25 @@ public:
     void note(const QString& line) { _display.log(line); }
     void end() { _display.end(); }
 
-    const QList<DownloadResult>& results() const { return _results; }
     bool all_succeeded(int expected) const {
-        return _results.size() == expected &&
-               std::all_of(_results.begin(), _results.end(),
+        const QList<DownloadResult>& results = _journal.results();
+        return results.size() == expected &&
+               std::all_of(results.begin(), results.end(),
                            [](const DownloadResult& r) { return r.success; });
     }
 
 private:
     void _on_item_done(const DownloadResult& result) {
-        _results << result;
         print_out(to_qstring(json_dump(to_json(result))));
-        if (!append_run_log(_run_log, result) && !_log_failure_told) {
+        if (!_journal.record(result) && !_log_failure_told) {
             _log_failure_told = true;
-            _display.log(QStringLiteral("cannot append to the run log ") + _run_log);
+            _display.log(QStringLiteral("cannot append to the run log ") + _journal.log_path());
         }
         _display.count(result.success);
     }
 
-    const QString _run_log;
+    RunJournal& _journal;
     ProgressDisplay _display;
-    QList<DownloadResult> _results;
     bool _log_failure_told = false;
 };
 
@@ -267,12 +264,12 @@ int run_batch(const Options& options, const Settings& settings) {
         print_err(QStringLiteral("vellumark-cli: the input holds no DOI or title"));
         return EXIT_BAD_USAGE;
     }
-    QDir().mkpath(options.out_dir);
-    const CreatedRunLog log =
-        create_run_log(options.out_dir, RunKind::Download, QDateTime::currentDateTime());
-    if (!log.error.isEmpty()) {
+    RunJournal journal;
+    const QString error =
+        journal.open(options.out_dir, RunKind::Download, QDateTime::currentDateTime());
+    if (!error.isEmpty()) {
         print_err(QStringLiteral("vellumark-cli: cannot create the run log in '%1': %2")
-                      .arg(options.out_dir, log.error));
+                      .arg(options.out_dir, error));
         return EXIT_BAD_USAGE;
     }
 
@@ -280,7 +277,7 @@ int run_batch(const Options& options, const Settings& settings) {
     DownloadWorker worker(options.lines, options.out_dir, view.email(), options.threads,
                           view.proxy(), view.cookies(), view.core_key(),
                           enabled_plugin_sources(settings), Endpoints::from_settings(settings));
-    BatchReport report(log.path, total);
+    BatchReport report(journal, total);
     report.connect_to(worker);
     InterruptWatch interrupt([&] {
         report.note(QStringLiteral("Stopping: running downloads finish first "
@@ -292,14 +289,14 @@ int run_batch(const Options& options, const Settings& settings) {
 
     bool ok = report.all_succeeded(total);
     if (!options.csv.isEmpty()) {
-        const QString error = write_csv_export(options.csv, report.results());
+        const QString error = write_csv_export(options.csv, journal.results());
         if (!error.isEmpty()) {
             print_err(
                 QStringLiteral("vellumark-cli: cannot write '%1': %2").arg(options.csv, error));
             ok = false;
         }
     }
-    print_err(QStringLiteral("Run log: ") + log.path);
+    print_err(QStringLiteral("Run log: ") + journal.log_path());
     return ok ? EXIT_ALL_OK : EXIT_SOME_FAILED;
 }
 

@@ -1,14 +1,169 @@
+// The application's main window. Its code is split by concern: main_window_layout.cpp builds the
+// widgets and keeps their geometry, main_window_run.cpp runs batches, main_window_menu.cpp holds
+// the menu bar, languages and themes.
 #pragma once
 
+#include "config.h"
+#include "engine/paper_downloader.h"
+#include "engine/records.h"
+#include "engine/run_journal.h"
+#include "i18n.h"
+
+#include <QHash>
 #include <QMainWindow>
+#include <QMap>
+#include <QString>
+
+#include <memory>
+
+QT_BEGIN_NAMESPACE
+class QAction;
+class QActionGroup;
+class QFrame;
+class QLabel;
+class QMenu;
+class QProgressBar;
+class QPushButton;
+class QSplitter;
+class QTextEdit;
+class QThread;
+QT_END_NAMESPACE
 
 namespace vellumark {
+
+class DownloadWorker;
+class LiteratureDetailPanel;
+class LogView;
+class PluginManager;
+class ResultsTable;
+class StatCard;
+
+// Where the window keeps its settings and plug-ins, and how fast a run walks its sources. The
+// application uses the defaults; tests point them at private folders and skip the pauses.
+struct MainWindowOptions {
+    QString config_file = config::config_path();
+    QString plugins_dir; // empty: the default plug-in folder
+    PauseFunction source_pause = random_source_pause;
+};
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
 
 public:
-    explicit MainWindow(QWidget* parent = nullptr);
+    // How long the window waits for a run's thread to end once its worker has finished, and
+    // when the window closes during a run.
+    static constexpr int FINISH_WAIT_MS = 5000;
+    static constexpr int CLOSE_WAIT_MS = 3000;
+
+    explicit MainWindow(MainWindowOptions options = {});
+    ~MainWindow() override;
+
+    // What tests and later parts of the window reach.
+    ResultsTable* results_table() const { return _table; }
+    LogView* log_view() const { return _log; }
+    const Settings& settings() const { return _settings; }
+    bool run_active() const { return _thread != nullptr; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // Layout and persistence (main_window_layout.cpp).
+    void _build_widgets();
+    QFrame* _build_header();
+    QWidget* _build_side_panel();
+    QWidget* _build_main_panel();
+    QWidget* _build_table_pane();
+    QWidget* _build_log_pane();
+    void _build_results_table();
+    QFrame* _hsep();
+    QLabel* _section_label();
+    QPushButton* _button(const char* object_name = nullptr);
+    void _restore_geometry();
+    void _save_col_state();
+    void _save_geometry();
+    void _save_settings();
+
+    // Batch runs (main_window_run.cpp).
+    void _paste_dois();
+    void _import_file();
+    void _start_download();
+    void _pause_download();
+    void _resume_download();
+    void _stop_download();
+    void _on_progress(int done, int total);
+    void _on_item_started(const QString& doi);
+    void _on_item_done(const DownloadResult& result);
+    void _on_finished();
+    void _log_write(const QString& msg, const QString& level = QStringLiteral("info"));
+    QStringList _input_lines() const;
+    void _reset_display(const QStringList& lines);
+    void _launch_worker(const QStringList& lines);
+    void _set_run_buttons(bool pause, bool resume, bool stop);
+    void _release_thread(int wait_ms);
+
+    // Menus, languages and themes (main_window_menu.cpp).
+    void _build_menu();
+    void _build_lang_menu(QMenu* menu);
+    void _build_theme_menu(QMenu* menu);
+    QAction* _action(QMenu* menu, const QString& key, const char* shortcut = nullptr);
+    QString _tr(const QString& key, const TrArgs& args = {}) const;
+    void _set_lang(const QString& code);
+    void _apply_lang();
+    void _apply_widget_texts();
+    void _apply_menu_texts();
+    void _apply_theme(const QString& theme);
+
+    MainWindowOptions _options;
+    Settings _settings;
+    QString _lang;
+    std::unique_ptr<PluginManager> _plugin_manager;
+    bool _detail_panel_visible = true;
+    QMap<QString, int> _retrying_indices;
+    std::unique_ptr<DownloadWorker> _worker;
+    std::unique_ptr<QThread> _thread;
+    RunJournal _journal;
+    bool _close_when_finished = false;
+
+    QHash<QString, QAction*> _lang_actions;
+    QHash<QString, QAction*> _theme_actions;
+    QHash<QAction*, QString> _action_keys; // entry -> its text key
+    QHash<QMenu*, QString> _menu_keys;     // menu -> its title key
+    QAction* _view_detail_action = nullptr;
+
+    // Widgets with texts or roles of their own.
+    QLabel* _app_title = nullptr;
+    QLabel* _app_subtitle = nullptr;
+    StatCard* _stat_total = nullptr;
+    StatCard* _stat_success = nullptr;
+    StatCard* _stat_failed = nullptr;
+    QSplitter* _splitter_h = nullptr;
+    QSplitter* _splitter_v = nullptr;
+    QWidget* _side_panel = nullptr;
+    QLabel* _doi_list_lbl = nullptr;
+    QLabel* _doi_hint = nullptr;
+    QTextEdit* _doi_input = nullptr;
+    QPushButton* _paste_btn = nullptr;
+    QPushButton* _import_btn = nullptr;
+    QPushButton* _clear_btn = nullptr;
+    QLabel* _settings_hint = nullptr;
+    QPushButton* _settings_btn = nullptr;
+    QPushButton* _start_btn = nullptr;
+    QPushButton* _pause_btn = nullptr;
+    QPushButton* _resume_btn = nullptr;
+    QPushButton* _stop_btn = nullptr;
+    QLabel* _progress_lbl = nullptr;
+    QProgressBar* _progress_bar = nullptr;
+    QLabel* _progress_text = nullptr;
+    QLabel* _results_lbl = nullptr;
+    ResultsTable* _table = nullptr;
+    QPushButton* _retry_btn = nullptr;
+    QPushButton* _export_btn = nullptr;
+    QPushButton* _open_dir_btn = nullptr;
+    QPushButton* _clear_results_btn = nullptr;
+    QLabel* _log_lbl = nullptr;
+    LogView* _log = nullptr;
+    LiteratureDetailPanel* _detail_panel = nullptr;
 };
 
 } // namespace vellumark

@@ -1,8 +1,0 @@
-#include "main_window.h"
-
-namespace vellumark {
-
-MainWindow::MainWindow(QWidget* parent)
-    : QMainWindow(parent) {}
-
-} // namespace vellumark

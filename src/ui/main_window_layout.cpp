@@ -1,0 +1,382 @@
+// The window's construction, its widget tree, and the geometry, splitter sizes and column layout
+// kept in the settings file from one start to the next.
+#include "app_icon.h"
+#include "engine/download_worker.h"
+#include "literature_detail_panel.h"
+#include "log_view.h"
+#include "main_window.h"
+#include "plugins/plugin_dir.h"
+#include "plugins/plugin_manager.h"
+#include "results_table.h"
+#include "stat_card.h"
+
+#include <QCloseEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTextEdit>
+#include <QThread>
+#include <QVBoxLayout>
+
+namespace vellumark {
+
+namespace {
+
+constexpr int DETAIL_PANE_WIDTH = 320;
+constexpr const char* HINT_STYLE = "color:#3d6e99;font-size:11px;font-family:'Segoe UI';";
+
+// The whole numbers of a settings value, or nothing when it is not a list of them.
+std::optional<QList<int>> whole_numbers(const Json& value) {
+    if (!value.is_array())
+        return std::nullopt;
+    QList<int> numbers;
+    for (const Json& entry : value) {
+        if (!entry.is_number_integer())
+            return std::nullopt;
+        numbers.append(entry.get<int>());
+    }
+    return numbers;
+}
+
+Json to_json_list(const QList<int>& numbers) {
+    Json list = Json::array();
+    for (const int n : numbers)
+        list.push_back(n);
+    return list;
+}
+
+} // namespace
+
+MainWindow::MainWindow(MainWindowOptions options)
+    : _options(std::move(options)) {
+    _settings = config::load(_options.config_file);
+    const SettingsView view(_settings);
+    _lang = view.lang();
+    const QString plugins_dir =
+        _options.plugins_dir.isEmpty() ? default_plugins_dir() : _options.plugins_dir;
+    _plugin_manager = std::make_unique<PluginManager>(plugins_dir, _settings);
+    _detail_panel_visible = view.detail_panel_visible();
+
+    setWindowTitle(QStringLiteral("Vellumark"));
+    setWindowIcon(get_app_icon());
+    resize(1280, 820);
+    setMinimumSize(900, 600);
+    _build_widgets();
+    _build_menu();
+    _apply_lang();
+    _restore_geometry();
+    _apply_theme(view.theme());
+}
+
+MainWindow::~MainWindow() {
+    // A run still going here (the window closed while it drained) must end before its thread
+    // object goes; the worker was told to stop when the window closed.
+    if (_worker)
+        _worker->stop();
+    if (_thread) {
+        _thread->quit();
+        _thread->wait();
+    }
+}
+
+void MainWindow::_build_widgets() {
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(_build_header());
+
+    _splitter_h = new QSplitter(Qt::Horizontal, central);
+    _splitter_h->setHandleWidth(4);
+    _splitter_h->addWidget(_build_side_panel());
+    _splitter_h->addWidget(_build_main_panel());
+    const SettingsView view(_settings);
+    _detail_panel = new LiteratureDetailPanel(_lang, view.proxy(), view.theme(), this);
+    _detail_panel->setAccessibleName(QStringLiteral("Literature details"));
+    _splitter_h->addWidget(_detail_panel);
+    _splitter_h->setStretchFactor(0, 0);
+    _splitter_h->setStretchFactor(1, 1);
+    _splitter_h->setStretchFactor(2, 0);
+    _splitter_h->setCollapsible(0, false);
+    _splitter_h->setCollapsible(1, false);
+    _splitter_h->setCollapsible(2, true);
+    if (!_detail_panel_visible)
+        _detail_panel->hide();
+    _splitter_h->setSizes({340, 620, DETAIL_PANE_WIDTH});
+    layout->addWidget(_splitter_h, 1);
+
+    setCentralWidget(central);
+    setStatusBar(new QStatusBar(this));
+}
+
+QFrame* MainWindow::_build_header() {
+    auto* header = new QFrame(this);
+    header->setObjectName(QStringLiteral("HeaderFrame"));
+    header->setFixedHeight(84);
+    auto* layout = new QHBoxLayout(header);
+    layout->setContentsMargins(24, 0, 24, 0);
+
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    _app_title = new QLabel(header);
+    _app_title->setObjectName(QStringLiteral("AppTitle"));
+    _app_subtitle = new QLabel(header);
+    _app_subtitle->setObjectName(QStringLiteral("AppSubtitle"));
+    titles->addWidget(_app_title);
+    titles->addWidget(_app_subtitle);
+    layout->addLayout(titles);
+    layout->addStretch();
+    layout->addSpacing(16);
+
+    _stat_total = new StatCard(QStringLiteral("TOTAL"), QStringLiteral("#58a6ff"), header);
+    _stat_success = new StatCard(QStringLiteral("SUCCESS"), QStringLiteral("#56d364"), header);
+    _stat_failed = new StatCard(QStringLiteral("FAILED"), QStringLiteral("#f47067"), header);
+    for (StatCard* card : {_stat_total, _stat_success, _stat_failed}) {
+        card->setFixedWidth(100);
+        layout->addWidget(card);
+    }
+    return header;
+}
+
+QLabel* MainWindow::_section_label() {
+    auto* label = new QLabel(this);
+    label->setObjectName(QStringLiteral("SectionLabel"));
+    return label;
+}
+
+QPushButton* MainWindow::_button(const char* object_name) {
+    auto* button = new QPushButton(this);
+    if (object_name)
+        button->setObjectName(QLatin1String(object_name));
+    return button;
+}
+
+QFrame* MainWindow::_hsep() {
+    auto* line = new QFrame(this);
+    line->setFrameShape(QFrame::HLine);
+    line->setStyleSheet(QStringLiteral("border-color:#1a2030;"));
+    return line;
+}
+
+QWidget* MainWindow::_build_side_panel() {
+    _side_panel = new QWidget(this);
+    _side_panel->setObjectName(QStringLiteral("SidePanel"));
+    auto* outer = new QVBoxLayout(_side_panel);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto* scroll = new QScrollArea(_side_panel);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
+    outer->addWidget(scroll);
+
+    auto* inner = new QWidget(scroll);
+    inner->setStyleSheet(QStringLiteral("background:transparent;"));
+    auto* layout = new QVBoxLayout(inner);
+    layout->setContentsMargins(16, 16, 16, 16);
+    layout->setSpacing(10);
+
+    _doi_list_lbl = _section_label();
+    _doi_hint = new QLabel(inner);
+    _doi_hint->setWordWrap(true);
+    _doi_hint->setStyleSheet(QLatin1String(HINT_STYLE));
+    _doi_input = new QTextEdit(inner);
+    _doi_input->setObjectName(QStringLiteral("DoiInput"));
+    _doi_input->setMinimumHeight(140);
+    _doi_input->setAcceptRichText(false);
+    _doi_input->setTabChangesFocus(true);
+    _doi_list_lbl->setBuddy(_doi_input);
+    layout->addWidget(_doi_list_lbl);
+    layout->addWidget(_doi_hint);
+    layout->addWidget(_doi_input, 2);
+
+    auto* input_row = new QHBoxLayout;
+    input_row->setSpacing(6);
+    _paste_btn = _button();
+    _import_btn = _button();
+    _clear_btn = _button("DangerBtn");
+    for (QPushButton* b : {_paste_btn, _import_btn, _clear_btn})
+        input_row->addWidget(b);
+    layout->addLayout(input_row);
+
+    layout->addWidget(_hsep());
+    _settings_hint = new QLabel(inner);
+    _settings_hint->setWordWrap(true);
+    _settings_hint->setStyleSheet(QLatin1String(HINT_STYLE));
+    layout->addWidget(_settings_hint);
+    _settings_btn = _button("SettingsShortcutBtn");
+    layout->addWidget(_settings_btn);
+    layout->addWidget(_hsep());
+    layout->addStretch();
+
+    _start_btn = _button("PrimaryBtn");
+    layout->addWidget(_start_btn);
+    auto* run_row = new QHBoxLayout;
+    run_row->setSpacing(6);
+    _pause_btn = _button("DangerBtn");
+    _resume_btn = _button("SuccessBtn");
+    _stop_btn = _button("DangerBtn");
+    for (QPushButton* b : {_pause_btn, _resume_btn, _stop_btn}) {
+        b->setEnabled(false);
+        run_row->addWidget(b);
+    }
+    layout->addLayout(run_row);
+    scroll->setWidget(inner);
+
+    connect(_paste_btn, &QPushButton::clicked, this, &MainWindow::_paste_dois);
+    connect(_import_btn, &QPushButton::clicked, this, &MainWindow::_import_file);
+    connect(_clear_btn, &QPushButton::clicked, _doi_input, &QTextEdit::clear);
+    connect(_start_btn, &QPushButton::clicked, this, &MainWindow::_start_download);
+    connect(_pause_btn, &QPushButton::clicked, this, &MainWindow::_pause_download);
+    connect(_resume_btn, &QPushButton::clicked, this, &MainWindow::_resume_download);
+    connect(_stop_btn, &QPushButton::clicked, this, &MainWindow::_stop_download);
+    return _side_panel;
+}
+
+QWidget* MainWindow::_build_main_panel() {
+    auto* panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("MainPanel"));
+    auto* layout = new QVBoxLayout(panel);
+    layout->setContentsMargins(16, 16, 16, 16);
+    layout->setSpacing(10);
+
+    _progress_lbl = _section_label();
+    _progress_bar = new QProgressBar(panel);
+    _progress_bar->setValue(0);
+    _progress_text = new QLabel(QStringLiteral("0 / 0"), panel);
+    _progress_text->setObjectName(QStringLiteral("ProgressLabel"));
+    _results_lbl = _section_label();
+    layout->addWidget(_progress_lbl);
+    layout->addWidget(_progress_bar);
+    layout->addWidget(_progress_text);
+    layout->addWidget(_results_lbl);
+
+    _splitter_v = new QSplitter(Qt::Vertical, panel);
+    _splitter_v->setHandleWidth(4);
+    _splitter_v->addWidget(_build_table_pane());
+    _splitter_v->addWidget(_build_log_pane());
+    _splitter_v->setCollapsible(0, false);
+    _splitter_v->setCollapsible(1, false);
+    _splitter_v->setSizes({480, 180});
+    layout->addWidget(_splitter_v, 1);
+    return panel;
+}
+
+QWidget* MainWindow::_build_table_pane() {
+    auto* pane = new QWidget(this);
+    auto* layout = new QVBoxLayout(pane);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    _build_results_table();
+    layout->addWidget(_table);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    buttons->addStretch();
+    _retry_btn = _button();
+    _export_btn = _button("SuccessBtn");
+    _open_dir_btn = _button();
+    _clear_results_btn = _button("DangerBtn");
+    for (QPushButton* b : {_retry_btn, _export_btn, _open_dir_btn, _clear_results_btn})
+        buttons->addWidget(b);
+    layout->addLayout(buttons);
+    return pane;
+}
+
+void MainWindow::_build_results_table() {
+    _table = new ResultsTable(this);
+    _table->setAccessibleName(QStringLiteral("Results"));
+    QHeaderView* header = _table->horizontalHeader();
+    header->setSectionsMovable(true);
+    header->setSectionsClickable(true);
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Interactive);
+    header->setSectionResizeMode(1, QHeaderView::Fixed);
+    header->setSectionResizeMode(2, QHeaderView::Interactive);
+    header->setSectionResizeMode(3, QHeaderView::Interactive);
+    header->setSectionResizeMode(4, QHeaderView::Stretch);
+    header->setSectionResizeMode(5, QHeaderView::Fixed);
+    _table->setColumnWidth(5, 36);
+    _table->setColumnWidth(0, 200);
+    _table->setColumnWidth(1, 68);
+    _table->setColumnWidth(2, 110);
+    _table->setColumnWidth(3, 160);
+    const auto state = _settings.find("table_col_state");
+    if (state != _settings.end() && state->is_string() && !state->get<std::string>().empty())
+        header->restoreState(QByteArray::fromBase64(QByteArray::fromStdString(*state)));
+}
+
+QWidget* MainWindow::_build_log_pane() {
+    auto* pane = new QWidget(this);
+    auto* layout = new QVBoxLayout(pane);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    _log_lbl = _section_label();
+    _log = new LogView(pane);
+    _log_lbl->setBuddy(_log);
+    layout->addWidget(_log_lbl);
+    layout->addWidget(_log);
+    return pane;
+}
+
+void MainWindow::_restore_geometry() {
+    const auto geometry = whole_numbers(_settings.value("window_geometry", Json()));
+    if (geometry && geometry->size() == 4)
+        setGeometry((*geometry)[0], (*geometry)[1], (*geometry)[2], (*geometry)[3]);
+    auto h_sizes = whole_numbers(_settings.value("splitter_h_sizes", Json()));
+    if (h_sizes && h_sizes->size() >= 2) {
+        if (h_sizes->size() == 2)
+            h_sizes->append(DETAIL_PANE_WIDTH);
+        if (_detail_panel_visible && (*h_sizes)[2] == 0)
+            (*h_sizes)[2] = DETAIL_PANE_WIDTH;
+        _splitter_h->setSizes(*h_sizes);
+    }
+    const auto v_sizes = whole_numbers(_settings.value("splitter_v_sizes", Json()));
+    if (v_sizes && v_sizes->size() >= 2)
+        _splitter_v->setSizes(*v_sizes);
+}
+
+void MainWindow::_save_col_state() {
+    _settings["table_col_state"] = _table->horizontalHeader()->saveState().toBase64().toStdString();
+}
+
+void MainWindow::_save_geometry() {
+    const QRect g = geometry();
+    _settings["window_geometry"] = to_json_list({g.x(), g.y(), g.width(), g.height()});
+    QList<int> h_sizes = _splitter_h->sizes();
+    if (h_sizes.size() >= 3 && h_sizes[2] == 0)
+        h_sizes[2] = DETAIL_PANE_WIDTH;
+    _settings["splitter_h_sizes"] = to_json_list(h_sizes);
+    _settings["splitter_v_sizes"] = to_json_list(_splitter_v->sizes());
+    _save_settings();
+}
+
+void MainWindow::_save_settings() {
+    config::save(_settings, _options.config_file);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    _save_col_state();
+    _save_geometry();
+    if (run_active()) {
+        _stop_download();
+        _release_thread(CLOSE_WAIT_MS);
+        if (run_active()) {
+            // Downloads still in progress finish first; their results still reach the run log,
+            // and the window closes for good when the run reports its end.
+            _close_when_finished = true;
+            hide();
+            event->ignore();
+            return;
+        }
+    }
+    QMainWindow::closeEvent(event);
+}
+
+} // namespace vellumark

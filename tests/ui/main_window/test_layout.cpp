@@ -1,0 +1,111 @@
+#include "literature_detail_panel.h"
+#include "support/test_utils.h"
+#include "support/window_fixture.h"
+
+#include <QFile>
+#include <QHeaderView>
+#include <QSplitter>
+
+using namespace vellumark;
+
+namespace {
+
+class LayoutTest : public test::WindowTest {
+protected:
+    QList<QSplitter*> splitters() const { return window->findChildren<QSplitter*>(); }
+    QSplitter* splitter(Qt::Orientation o) const {
+        for (QSplitter* s : splitters())
+            if (s->orientation() == o)
+                return s;
+        return nullptr;
+    }
+    QHeaderView* header() const { return window->results_table()->horizontalHeader(); }
+    void close_window() {
+        window->close();
+        window.reset();
+    }
+};
+
+TEST_F(LayoutTest, FirstStartWithoutAFileHasTheDefaultsAndWritesEveryDefaultKeyPlusTheTheme) {
+    QFile::remove(ws.config());
+    open_window();
+    EXPECT_EQ(window->size(), QSize(1280, 820));
+    EXPECT_EQ(window->minimumSize(), QSize(900, 600));
+    EXPECT_EQ(splitter(Qt::Horizontal)->sizes(), (QList<int>{340, 620, 320}));
+    EXPECT_EQ(splitter(Qt::Vertical)->sizes(), (QList<int>{480, 180}));
+    EXPECT_FALSE(window->findChild<LiteratureDetailPanel*>()->isHidden());
+    EXPECT_EQ(header()->sectionSize(0), 200);
+    EXPECT_EQ(header()->sectionSize(5), 36);
+
+    QStringList keys;
+    for (const auto& [key, value] : saved_settings().items())
+        keys << QString::fromStdString(key);
+    QStringList expected;
+    for (const auto& [key, value] : config::DEFAULTS().items())
+        expected << QString::fromStdString(key);
+    expected << QStringLiteral("theme");
+    EXPECT_EQ(keys, expected);
+}
+
+TEST_F(LayoutTest, GeometrySplittersAndColumnsComeBackAfterARestart) {
+    open_window();
+    window->show();
+    window->setGeometry(40, 50, 1100, 760);
+    splitter(Qt::Vertical)->setSizes({300, 200});
+    header()->moveSection(4, 0); // title first
+    header()->resizeSection(2, 150);
+    const QList<int> v_sizes = splitter(Qt::Vertical)->sizes();
+    const QRect geometry = window->geometry();
+    close_window();
+
+    const Json saved = saved_settings();
+    EXPECT_EQ(saved["window_geometry"],
+              Json::array({geometry.x(), geometry.y(), geometry.width(), geometry.height()}));
+    EXPECT_TRUE(saved["table_col_state"].is_string());
+
+    open_window();
+    EXPECT_EQ(window->geometry(), geometry);
+    EXPECT_EQ(splitter(Qt::Vertical)->sizes(), v_sizes);
+    EXPECT_EQ(header()->visualIndex(4), 0);
+    EXPECT_EQ(header()->sectionSize(2), 150);
+}
+
+TEST_F(LayoutTest, SavedSplitterSizesAreRepairedForTheDetailPane) {
+    struct Case {
+        Json sizes;
+        bool panel_visible;
+        QList<int> expected;
+    };
+    const Case cases[] = {
+        {Json::array({300, 700}), true, {300, 700, 320}},         // two entries: 320 appended
+        {Json::array({300, 700, 0}), true, {300, 700, 320}},      // shown panel never gets 0
+        {Json::array({300, 700, 0}), false, {300, 700, 0}},       // hidden panel: applied as it is
+        {Json::array({300, "wide", 320}), true, {340, 620, 320}}, // not whole numbers: ignored
+    };
+    for (const Case& c : cases) {
+        write_settings({{"splitter_h_sizes", c.sizes}, {"detail_panel_visible", c.panel_visible}});
+        open_window();
+        EXPECT_EQ(splitter(Qt::Horizontal)->sizes(), c.expected) << c.sizes.dump();
+        EXPECT_EQ(window->findChild<LiteratureDetailPanel*>()->isHidden(), !c.panel_visible);
+        window.reset();
+    }
+}
+
+TEST_F(LayoutTest, ClosingWithTheDetailPanelHiddenStores320ForIt) {
+    write_settings({{"detail_panel_visible", false}});
+    open_window();
+    window->show();
+    close_window();
+    const Json sizes = saved_settings()["splitter_h_sizes"];
+    ASSERT_EQ(sizes.size(), 3u);
+    EXPECT_EQ(sizes[2], 320);
+}
+
+TEST_F(LayoutTest, AnUnreadableColumnStateLeavesTheDefaultColumns) {
+    write_settings({{"table_col_state", "not base64 of a header state"}});
+    open_window();
+    EXPECT_EQ(header()->sectionSize(0), 200);
+    EXPECT_EQ(header()->visualIndex(4), 4);
+}
+
+} // namespace

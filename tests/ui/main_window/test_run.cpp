@@ -1,0 +1,260 @@
+#include "log_view.h"
+#include "support/cli_process.h"
+#include "support/files.h"
+#include "support/test_utils.h"
+#include "support/window_fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProgressBar>
+#include <QRegularExpression>
+#include <QStatusBar>
+#include <QTextEdit>
+
+#include <atomic>
+#include <thread>
+
+using namespace vellumark;
+using test::RecordedRequest;
+using test::Reply;
+
+namespace {
+
+// Crossref knows one title; Unpaywall holds a PDF for every DOI under 10.5555/ok and
+// 10.5555/found; nothing else anywhere has a PDF.
+class RunTest : public test::WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        world.route("crossref", "works", [](const RecordedRequest& r) {
+            if (r.param("query.title") == "A known title")
+                return Reply::json(
+                    R"({"message":{"items":[{"DOI":"10.5555/found","score":88.5}]}})");
+            return Reply::json(R"({"message":{"items":[]}})");
+        });
+        world.route("crossref", "works/(.+)", [](const RecordedRequest& r) {
+            const std::string doi = r.path.substr(std::string("/crossref/works/").size());
+            return Reply::json(R"({"message":{"title":["Paper )" + doi + R"("]}})");
+        });
+        world.route("unpaywall", "v2/10\\.5555/(ok.*|found)", [this](const RecordedRequest&) {
+            return Reply::json(R"({"is_oa":true,"best_oa_location":{"url_for_pdf":")" +
+                               world.url("files", "paper.pdf").toStdString() + R"("}})");
+        });
+        world.route("files", "paper.pdf", Reply::pdf(4096));
+    }
+
+    void start(const QString& lines) {
+        window->findChild<QTextEdit*>(QStringLiteral("DoiInput"))->setPlainText(lines);
+        button("btn_start")->click();
+    }
+
+    int rows() const { return window->results_table()->rowCount(); }
+    QString log_html() const { return window->log_view()->toHtml(); }
+    QString stat(int index) const {
+        return window->findChildren<QLabel*>(QStringLiteral("StatNum"))[index]->text();
+    }
+    QString run_log() const {
+        const QStringList logs = QDir(ws.out_dir() + QStringLiteral("/logs"))
+                                     .entryList({QStringLiteral("download_*.log")});
+        return logs.size() == 1 ? QString::fromUtf8(test::read_all(
+                                      ws.out_dir() + QStringLiteral("/logs/") + logs.first()))
+                                : QString();
+    }
+};
+
+TEST_F(RunTest, ARunFillsRowsCardsProgressLogAndTheRunLog) {
+    open_window();
+    start(QStringLiteral("10.5555/ok1\n, 10.5555/closed ,\nA known title\n\n"));
+    EXPECT_FALSE(button("btn_start")->isEnabled());
+    EXPECT_TRUE(button("btn_stop")->isEnabled());
+    ASSERT_EQ(rows(), 3);
+    EXPECT_EQ(cell(1, 0), QStringLiteral("10.5555/closed")); // commas and spaces cut
+    ASSERT_TRUE(wait_for_run_end());
+
+    EXPECT_EQ(rows(), 3); // the title's result lands in the title's own row
+    EXPECT_EQ(cell(0, ResultsTable::COL_STATUS), QStringLiteral("Success"));
+    EXPECT_EQ(cell(0, ResultsTable::COL_SOURCE), QStringLiteral("Unpaywall"));
+    EXPECT_EQ(cell(0, ResultsTable::COL_FILE), QStringLiteral("10.5555_ok1.pdf"));
+    EXPECT_EQ(cell(0, ResultsTable::COL_TITLE), QStringLiteral("Paper 10.5555/ok1"));
+    EXPECT_EQ(cell(0, ResultsTable::COL_ATTACHMENT), QStringLiteral("💾"));
+    EXPECT_EQ(cell(1, ResultsTable::COL_STATUS), QStringLiteral("Failed"));
+    EXPECT_EQ(cell(1, ResultsTable::COL_FILE), QStringLiteral("All sources exhausted"));
+    EXPECT_EQ(cell(1, ResultsTable::COL_ATTACHMENT), QString());
+    EXPECT_EQ(cell(2, 0), QStringLiteral("A known title"));
+    EXPECT_EQ(cell(2, ResultsTable::COL_FILE), QStringLiteral("10.5555_found.pdf"));
+    EXPECT_EQ(window->results_table()->item(0, ResultsTable::COL_STATUS)->foreground().color(),
+              QColor(QStringLiteral("#56d364")));
+    EXPECT_EQ(window->results_table()->item(1, ResultsTable::COL_STATUS)->foreground().color(),
+              QColor(QStringLiteral("#f47067")));
+
+    EXPECT_EQ(stat(0), QStringLiteral("3"));
+    EXPECT_EQ(stat(1), QStringLiteral("2"));
+    EXPECT_EQ(stat(2), QStringLiteral("1"));
+    EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("ProgressLabel"))->text(),
+              QStringLiteral("3 / 3"));
+    EXPECT_EQ(window->findChild<QProgressBar*>()->value(), 3);
+    EXPECT_TRUE(button("btn_start")->isEnabled());
+    EXPECT_FALSE(button("btn_stop")->isEnabled());
+    EXPECT_TRUE(window->statusBar()->currentMessage().startsWith(QStringLiteral("Finished: 2")));
+
+    const QString html = log_html();
+    EXPECT_TRUE(html.contains(QStringLiteral("color:#7fa8c8;\">Starting download of 3 items")));
+    EXPECT_TRUE(html.contains(QStringLiteral("color:#56d364;\">All done: 2 succeeded, 1 failed")));
+    EXPECT_TRUE(html.contains(QStringLiteral("color:#f47067;")));
+    const QString log = run_log();
+    EXPECT_TRUE(log.startsWith(QStringLiteral("Vellumark Log - ")));
+    EXPECT_EQ(log.count(QStringLiteral("] DOI: ")), 3);
+    EXPECT_TRUE(html.contains(QStringLiteral("Log file saved: ")));
+}
+
+// The same lines through vellumark-cli download give the same run log, but for the time stamp.
+TEST_F(RunTest, TheWindowAndTheCliWriteIdenticalRunLogs) {
+    const QString lines = QStringLiteral("10.5555/ok1\n10.5555/closed\nA known title\n");
+    open_window();
+    start(lines);
+    ASSERT_TRUE(wait_for_run_end());
+    const QString from_window = run_log();
+    QDir(ws.out_dir()).removeRecursively();
+
+    const test::CliRun cli =
+        test::run_cli({QStringLiteral("download"), QStringLiteral("--config"), ws.config()},
+                      {.stdin_bytes = lines.toUtf8()});
+    ASSERT_EQ(cli.code, 1) << cli.err.toStdString();
+    const QRegularExpression stamp(QStringLiteral("\\d{8}_\\d{6}"));
+    EXPECT_EQ(QString(run_log()).replace(stamp, QStringLiteral("STAMP")),
+              QString(from_window).replace(stamp, QStringLiteral("STAMP")));
+}
+
+TEST_F(RunTest, DuplicateLinesEachGetTheirOwnResult) {
+    open_window();
+    start(QStringLiteral("10.5555/ok1\n10.5555/ok1\n"));
+    ASSERT_TRUE(wait_for_run_end());
+    ASSERT_EQ(rows(), 2);
+    EXPECT_EQ(cell(0, ResultsTable::COL_STATUS), QStringLiteral("Success"));
+    EXPECT_EQ(cell(1, ResultsTable::COL_STATUS), QStringLiteral("Success"));
+    EXPECT_EQ(window->results_table()->results().size(), 2);
+}
+
+TEST_F(RunTest, AnUnresolvableTitleFailsInItsOwnRow) {
+    open_window();
+    start(QStringLiteral("Nobody knows this title"));
+    ASSERT_TRUE(wait_for_run_end());
+    ASSERT_EQ(rows(), 1);
+    EXPECT_EQ(cell(0, ResultsTable::COL_STATUS), QStringLiteral("Failed"));
+    EXPECT_FALSE(cell(0, ResultsTable::COL_FILE).isEmpty());
+}
+
+TEST_F(RunTest, NoUsableLineShowsTheMessageAndChangesNothing) {
+    open_window();
+    start(QStringLiteral(" \n , \n"));
+    const QList<prompts::Shown> shown = prompts::take_shown();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].text, QStringLiteral("Please enter at least one DOI or paper title."));
+    EXPECT_FALSE(window->run_active());
+    EXPECT_EQ(rows(), 0);
+}
+
+TEST_F(RunTest, AnOutputFolderThatCannotBeMadeIsReportedAndNothingStarts) {
+    test::write_file(ws.path(QStringLiteral("plain_file")), "x");
+    write_settings({{"out_dir", ws.path(QStringLiteral("plain_file/out")).toStdString()}});
+    open_window();
+    start(QStringLiteral("10.5555/ok1"));
+    const QList<prompts::Shown> shown = prompts::take_shown();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].kind, prompts::Kind::Critical);
+    EXPECT_TRUE(shown[0].text.contains(QStringLiteral("plain_file")));
+    EXPECT_FALSE(window->run_active());
+    EXPECT_EQ(rows(), 0);
+    EXPECT_TRUE(button("btn_start")->isEnabled());
+}
+
+TEST_F(RunTest, ThePlaceholderAddressOpensTheLogWithAWarning) {
+    write_settings({{"email", config::PLACEHOLDER_EMAIL}});
+    open_window();
+    start(QStringLiteral("10.5555/closed"));
+    ASSERT_TRUE(wait_for_run_end());
+    const QString first = window->log_view()->document()->firstBlock().text();
+    EXPECT_EQ(first, t(QStringLiteral("en"), QStringLiteral("log_email_placeholder")));
+    EXPECT_TRUE(log_html().contains(QStringLiteral("color:#c9a227;")));
+}
+
+TEST_F(RunTest, LogLinesAreTextInTheColourOfTheirLevel) {
+    open_window();
+    LogView* log = window->log_view();
+    log->append_line(QStringLiteral("<b>bold?</b>"), QStringLiteral("nonsense"));
+    EXPECT_EQ(log->document()->lastBlock().text(), QStringLiteral("<b>bold?</b>"));
+    EXPECT_EQ(LogView::level_colour(QStringLiteral("nonsense")), QStringLiteral("#7fa8c8"));
+    EXPECT_EQ(LogView::level_colour(QStringLiteral("warn")), QStringLiteral("#c9a227"));
+}
+
+// Every download waits until the test lets it go, so a run can be caught in the middle.
+class HeldRunTest : public RunTest {
+protected:
+    void SetUp() override {
+        RunTest::SetUp();
+        world.route("unpaywall", "v2/10\\.5555/held.*", [this](const RecordedRequest&) {
+            ++arrived;
+            while (!released)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            return Reply::json(R"({"is_oa":false})");
+        });
+    }
+    void TearDown() override { released = true; }
+
+    std::atomic_int arrived{0};
+    std::atomic_bool released{false};
+};
+
+TEST_F(HeldRunTest, StopLetsRunningDownloadsEndAndLeavesTheRestPending) {
+    open_window();
+    start(QStringLiteral("10.5555/held1\n10.5555/held2\n10.5555/held3"));
+    ASSERT_TRUE(wait_until([this] { return arrived == 1; }));
+    ASSERT_TRUE(wait_until([this] { return cell(0, 1) == QStringLiteral("Downloading"); }));
+    button("btn_stop")->click();
+    EXPECT_FALSE(button("btn_pause")->isEnabled());
+    EXPECT_FALSE(button("btn_start")->isEnabled());
+    released = true;
+    ASSERT_TRUE(wait_for_run_end());
+    EXPECT_EQ(cell(0, ResultsTable::COL_STATUS), QStringLiteral("Failed"));
+    EXPECT_EQ(cell(1, ResultsTable::COL_STATUS), QStringLiteral("Pending"));
+    EXPECT_EQ(cell(2, ResultsTable::COL_STATUS), QStringLiteral("Pending"));
+    EXPECT_TRUE(button("btn_start")->isEnabled());
+}
+
+TEST_F(HeldRunTest, PauseAndResumeSwapTheirButtons) {
+    open_window();
+    start(QStringLiteral("10.5555/held1\n10.5555/held2"));
+    ASSERT_TRUE(wait_until([this] { return arrived == 1; }));
+    button("btn_pause")->click();
+    EXPECT_FALSE(button("btn_pause")->isEnabled());
+    EXPECT_TRUE(button("btn_resume")->isEnabled());
+    released = true;
+    // Paused: the second download does not start while the first one's result comes in.
+    ASSERT_TRUE(wait_until([this] { return cell(0, 1) == QStringLiteral("Failed"); }));
+    EXPECT_EQ(cell(1, ResultsTable::COL_STATUS), QStringLiteral("Pending"));
+    button("btn_resume")->click();
+    EXPECT_TRUE(button("btn_pause")->isEnabled());
+    ASSERT_TRUE(wait_for_run_end());
+    EXPECT_EQ(cell(1, ResultsTable::COL_STATUS), QStringLiteral("Failed"));
+}
+
+TEST_F(HeldRunTest, ClosingDuringARunStopsItAndClosesWhenTheRunningDownloadEnds) {
+    open_window();
+    window->show();
+    start(QStringLiteral("10.5555/held1\n10.5555/held2\n10.5555/held3"));
+    ASSERT_TRUE(wait_until([this] { return arrived == 1; }));
+    std::thread release_later([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(MainWindow::CLOSE_WAIT_MS + 500));
+        released = true;
+    });
+    window->close();
+    EXPECT_FALSE(window->isVisible());
+    ASSERT_TRUE(wait_for_run_end());
+    release_later.join();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(arrived, 1);                                    // nothing new started after the close
+    EXPECT_EQ(run_log().count(QStringLiteral("] DOI: ")), 1); // the running one's result kept
+    EXPECT_TRUE(saved_settings().contains("window_geometry"));
+}
+
+} // namespace
