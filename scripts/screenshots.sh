@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# Screenshots of the detail panel in both themes, in a real X window under Xvfb, into docs/.
+# Takes the pictures under docs/ in real X windows under a virtual X server: the main window in
+# the middle of a run against a local fake of the services (window-dark.png, window-light.png)
+# and the detail panel showing a record (detail_panel_dark.png, detail_panel_light.png).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash scripts/setup.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build -j"$(nproc)" --target detail_panel_shot
+cmake --build build -j"$(nproc)" --target window_screenshot detail_panel_shot
 mkdir -p docs
+QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1700x1000x24" build/tests/window_screenshot docs
 for theme in dark light; do
   QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x1024x24" \
     build/tests/ui/detail_panel/detail_panel_shot "$theme" "docs/detail_panel_$theme.png"

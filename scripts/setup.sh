@@ -9,6 +9,7 @@ PACKAGES=(
   libcurl4-openssl-dev nlohmann-json3-dev libxml2-dev libpoppler-cpp-dev libzip-dev
   libgtest-dev libgmock-dev libcpp-httplib-dev libbenchmark-dev
   poppler-utils xvfb xauth
+  fonts-noto-color-emoji
   ca-certificates
 )
 

@@ -80,6 +80,7 @@ private:
     QLabel* _section_label();
     QPushButton* _button(const char* object_name = nullptr);
     void _restore_geometry();
+    void _restore_splitter_sizes();
     void _save_col_state();
     void _save_geometry();
     void _save_settings();
@@ -113,6 +114,7 @@ private:
     void _apply_widget_texts();
     void _apply_menu_texts();
     void _apply_theme(const QString& theme);
+    void _fit_status_column();
 
     MainWindowOptions _options;
     Settings _settings;

@@ -109,6 +109,9 @@ void MainWindow::_build_widgets() {
     if (!_detail_panel_visible)
         _detail_panel->hide();
     _splitter_h->setSizes({340, 620, DETAIL_PANE_WIDTH});
+    // Before anything lays the splitters out: sizes given to a splitter that has a provisional
+    // geometry already are scaled into it and lose their proportions.
+    _restore_splitter_sizes();
     layout->addWidget(_splitter_h, 1);
 
     setCentralWidget(central);
@@ -329,6 +332,9 @@ void MainWindow::_restore_geometry() {
     const auto geometry = whole_numbers(_settings.value("window_geometry", Json()));
     if (geometry && geometry->size() == 4)
         setGeometry((*geometry)[0], (*geometry)[1], (*geometry)[2], (*geometry)[3]);
+}
+
+void MainWindow::_restore_splitter_sizes() {
     auto h_sizes = whole_numbers(_settings.value("splitter_h_sizes", Json()));
     if (h_sizes && h_sizes->size() >= 2) {
         if (h_sizes->size() == 2)

@@ -11,6 +11,8 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QColor>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -196,6 +198,22 @@ void MainWindow::_apply_lang() {
     statusBar()->showMessage(_tr(QStringLiteral("status_ready")));
     _apply_menu_texts();
     _detail_panel->set_lang(_lang);
+    _fit_status_column();
+}
+
+// The status column is fixed at 68 pixels, which holds the status words in the fonts they were
+// designed with; wider fonts or longer words widen it instead of cutting the words.
+void MainWindow::_fit_status_column() {
+    constexpr int cell_padding = 2 * 8 + 16; // the item's padding and focus frame
+    _table->ensurePolished();
+    const QFontMetrics metrics(_table->font());
+    int needed = 0;
+    for (const char* key :
+         {"pending_text", "downloading_text", "ok_text", "fail_text", "retrying_text"})
+        needed = std::max(needed, metrics.horizontalAdvance(_tr(QLatin1String(key))));
+    QHeaderView* header = _table->horizontalHeader();
+    if (header->sectionSize(ResultsTable::COL_STATUS) < needed + cell_padding)
+        header->resizeSection(ResultsTable::COL_STATUS, needed + cell_padding);
 }
 
 void MainWindow::_apply_widget_texts() {
@@ -255,6 +273,7 @@ void MainWindow::_apply_theme(const QString& theme) {
     for (auto it = _theme_actions.begin(); it != _theme_actions.end(); ++it)
         it.value()->setChecked(it.key() == theme);
     _detail_panel->set_theme(effective);
+    _fit_status_column();
 }
 
 } // namespace vellumark

@@ -48,7 +48,7 @@ protected:
         MainWindowOptions o;
         o.config_file = ws.config();
         o.plugins_dir = ws.path(QStringLiteral("plugins"));
-        o.source_pause = [](double) {
+        o.source_pause = [] {
         };
         return o;
     }

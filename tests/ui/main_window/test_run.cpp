@@ -6,9 +6,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QStatusBar>
+#include <QTextBlock>
 #include <QTextEdit>
 
 #include <atomic>
