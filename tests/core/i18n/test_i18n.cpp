@@ -191,7 +191,10 @@ const QStringList EXPECTED_KEYS = {"import_dialog",
                                    "confirm",
                                    "plugins_select_file",
                                    "plugins_install",
-                                   "close"};
+                                   "close",
+                                   "log_email_placeholder",
+                                   "msg_run_not_started",
+                                   "msg_run_not_started_body"};
 
 // The placeholders that callers fill; every language must use exactly these names.
 const QHash<QString, QStringList> EXPECTED_PLACEHOLDERS = {
@@ -200,6 +203,7 @@ const QHash<QString, QStringList> EXPECTED_PLACEHOLDERS = {
     {"status_finished", {"bad", "ok", "path"}},
     {"log_done", {"bad", "ok"}},
     {"log_file_saved", {"path"}},
+    {"msg_run_not_started_body", {"error"}},
     {"log_exported", {"path"}},
     {"log_retrying", {"n"}},
     {"msg_not_found_body", {"d"}},
@@ -389,7 +393,8 @@ TEST(I18nTableChecks, CatchMissingKeysAndChangedPlaceholders) {
 }
 
 TEST(I18nTables, EnglishHoldsExactlyTheKeysTheProgramLooksUp) {
-    ASSERT_EQ(QSet<QString>(EXPECTED_KEYS.begin(), EXPECTED_KEYS.end()).size(), 177);
+    ASSERT_EQ(QSet<QString>(EXPECTED_KEYS.begin(), EXPECTED_KEYS.end()).size(),
+              EXPECTED_KEYS.size()); // no key listed twice
     TransTable expected;
     for (const QString& key : EXPECTED_KEYS)
         expected.insert(key, key);
@@ -399,7 +404,7 @@ TEST(I18nTables, EnglishHoldsExactlyTheKeysTheProgramLooksUp) {
 
 TEST(I18nTables, EveryLanguageHasEnglishKeysAndPlaceholders) {
     const TransTable& english = TRANS()["en"];
-    ASSERT_EQ(english.size(), 177);
+    ASSERT_EQ(english.size(), EXPECTED_KEYS.size());
     for (const LanguageName& language : LANG_NAMES()) {
         const TransTable& table = TRANS()[language.code];
         const QStringList differences = key_differences(table, english);
