@@ -1,6 +1,7 @@
 #include "log_view.h"
 #include "support/cli_process.h"
 #include "support/files.h"
+#include "support/small_library.h"
 #include "support/test_utils.h"
 #include "support/window_fixture.h"
 
@@ -28,21 +29,7 @@ class RunTest : public test::WindowTest {
 protected:
     void SetUp() override {
         WindowTest::SetUp();
-        world.route("crossref", "works", [](const RecordedRequest& r) {
-            if (r.param("query.title") == "A known title")
-                return Reply::json(
-                    R"({"message":{"items":[{"DOI":"10.5555/found","score":88.5}]}})");
-            return Reply::json(R"({"message":{"items":[]}})");
-        });
-        world.route("crossref", "works/(.+)", [](const RecordedRequest& r) {
-            const std::string doi = r.path.substr(std::string("/crossref/works/").size());
-            return Reply::json(R"({"message":{"title":["Paper )" + doi + R"("]}})");
-        });
-        world.route("unpaywall", "v2/10\\.5555/(ok.*|found)", [this](const RecordedRequest&) {
-            return Reply::json(R"({"is_oa":true,"best_oa_location":{"url_for_pdf":")" +
-                               world.url("files", "paper.pdf").toStdString() + R"("}})");
-        });
-        world.route("files", "paper.pdf", Reply::pdf(4096));
+        test::add_small_library(world);
     }
 
     void start(const QString& lines) {
