@@ -108,6 +108,7 @@ private:
     void _build_lang_menu(QMenu* menu);
     void _build_theme_menu(QMenu* menu);
     QAction* _action(QMenu* menu, const QString& key, const char* shortcut = nullptr);
+    QAction* _menu_entry(const QString& key) const; // the entry labelled by key, or nullptr
     QString _tr(const QString& key, const TrArgs& args = {}) const;
     void _set_lang(const QString& code);
     void _apply_lang();

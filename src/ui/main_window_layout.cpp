@@ -214,6 +214,7 @@ QWidget* MainWindow::_build_side_panel() {
     _settings_hint->setStyleSheet(QLatin1String(HINT_STYLE));
     layout->addWidget(_settings_hint);
     _settings_btn = _button("SettingsShortcutBtn");
+    _settings_btn->setEnabled(false); // until the settings dialog is connected
     layout->addWidget(_settings_btn);
     layout->addWidget(_hsep());
     layout->addStretch();
@@ -286,8 +287,10 @@ QWidget* MainWindow::_build_table_pane() {
     _export_btn = _button("SuccessBtn");
     _open_dir_btn = _button();
     _clear_results_btn = _button("DangerBtn");
-    for (QPushButton* b : {_retry_btn, _export_btn, _open_dir_btn, _clear_results_btn})
+    for (QPushButton* b : {_retry_btn, _export_btn, _open_dir_btn, _clear_results_btn}) {
+        b->setEnabled(false); // until their actions are connected
         buttons->addWidget(b);
+    }
     layout->addLayout(buttons);
     return pane;
 }

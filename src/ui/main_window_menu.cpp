@@ -54,6 +54,10 @@ QAction* MainWindow::_action(QMenu* menu, const QString& key, const char* shortc
     return action;
 }
 
+QAction* MainWindow::_menu_entry(const QString& key) const {
+    return _action_keys.key(key, nullptr);
+}
+
 void MainWindow::_build_menu() {
     QMenuBar* bar = menuBar();
     const auto add_menu = [&](const char* key) {
@@ -61,7 +65,8 @@ void MainWindow::_build_menu() {
         _menu_keys.insert(menu, QLatin1String(key));
         return menu;
     };
-    // Entries whose actions are not part of this window yet stay disabled until they are.
+    // Entries whose actions are not part of this window yet stay disabled until they are; the
+    // file of each concern finds its entries by key (_menu_entry), connects and enables them.
     const auto pending = [](QAction* action) {
         action->setEnabled(false);
     };
