@@ -5,6 +5,8 @@
 #include "support/test_utils.h"
 #include "support/window_fixture.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -165,6 +167,43 @@ TEST_F(RunTest, ThePlaceholderAddressOpensTheLogWithAWarning) {
     const QString first = window->log_view()->document()->firstBlock().text();
     EXPECT_EQ(first, t(QStringLiteral("en"), QStringLiteral("log_email_placeholder")));
     EXPECT_TRUE(log_html().contains(QStringLiteral("color:#c9a227;")));
+}
+
+TEST_F(RunTest, PastingAndImportingAppendToTheInputBox) {
+    open_window();
+    auto* input = window->findChild<QTextEdit*>(QStringLiteral("DoiInput"));
+    input->setPlainText(QStringLiteral("  10.1/first  \n"));
+    QApplication::clipboard()->setText(QStringLiteral("10.1/pasted\n"));
+    button("btn_paste")->click();
+    EXPECT_EQ(input->toPlainText(), QStringLiteral("10.1/first\n10.1/pasted"));
+
+    struct Case {
+        const char* name;
+        QByteArray content;
+        QString expected_tail;
+    };
+    const Case cases[] = {
+        {"list.txt", " 10.1/a \r\n\n A title \n", QStringLiteral("10.1/a\nA title")},
+        {"table.CSV", "doi,title\n10.1/b,\"Quoted, with comma\"\n,\n",
+         QStringLiteral("doi\ntitle\n10.1/b\nQuoted, with comma")},
+    };
+    for (const Case& c : cases) {
+        input->setPlainText(QStringLiteral("kept"));
+        const QString path = ws.path(QLatin1String(c.name));
+        test::write_file(path, c.content);
+        prompts::queue_file_name(path);
+        button("btn_import")->click();
+        EXPECT_EQ(input->toPlainText(), QStringLiteral("kept\n") + c.expected_tail) << c.name;
+    }
+    EXPECT_EQ(window->log_view()->document()->lastBlock().text(),
+              QStringLiteral("Imported 4 entries from file"));
+
+    prompts::queue_file_name(ws.path(QStringLiteral("missing.txt")));
+    button("btn_import")->click();
+    const QList<prompts::Shown> shown = prompts::take_shown();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].kind, prompts::Kind::Warning);
+    EXPECT_EQ(input->toPlainText(), QStringLiteral("kept\n") + cases[1].expected_tail);
 }
 
 TEST_F(RunTest, LogLinesAreTextInTheColourOfTheirLevel) {
