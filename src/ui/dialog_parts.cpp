@@ -2,6 +2,7 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QPushButton>
 #include <QStyle>
 
 namespace vellumark {
@@ -29,7 +30,17 @@ QFrame* horizontal_line(const QString& object_name, QWidget* parent) {
 }
 
 QFrame* vertical_line(const QString& object_name, QWidget* parent) {
-    return line(QFrame::VLine, object_name, parent);
+    QFrame* frame = line(QFrame::VLine, object_name, parent);
+    frame->setProperty("vertical", true);
+    return frame;
+}
+
+QString literal_caption(QString caption) {
+    return caption.replace(u'&', QStringLiteral("&&"));
+}
+
+QPushButton* caption_button(const QString& caption, QWidget* parent) {
+    return new QPushButton(literal_caption(caption), parent);
 }
 
 void rename_and_restyle(QWidget* widget, const QString& object_name) {

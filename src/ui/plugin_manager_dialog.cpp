@@ -6,6 +6,8 @@
 #include "prompts.h"
 
 #include <QColor>
+#include <QFont>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QJsonDocument>
@@ -16,6 +18,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <QVariantMap>
+
+#include <algorithm>
 
 namespace vellumark {
 
@@ -102,11 +106,19 @@ QWidget* PluginManagerDialog::_build_left_panel() {
 }
 
 QPushButton* PluginManagerDialog::_page_button(const QString& text, int page) {
-    auto* button = new QPushButton(text, this);
+    auto* button = caption_button(text, this);
     button->setObjectName("PluginTabBtn");
     button->setCheckable(true);
     button->setAutoDefault(false);
     button->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // The checked button's caption is bold in both sheets; leave it the room that needs.
+    button->ensurePolished();
+    QFont bold = button->font();
+    bold.setBold(true);
+    const QString shown = button->text();
+    const int extra = QFontMetrics(bold).horizontalAdvance(shown) -
+                      button->fontMetrics().horizontalAdvance(shown);
+    button->setMinimumWidth(button->sizeHint().width() + std::max(0, extra));
     connect(button, &QPushButton::clicked, this, [this, page] { _switch_page(page); });
     return button;
 }
@@ -151,8 +163,8 @@ QWidget* PluginManagerDialog::_build_info_page() {
     _description->setWordWrap(true);
 
     _status = new QLabel(QStringLiteral("-"), page);
-    _toggle_btn = new QPushButton(_tr("enable", "Enable"), page);
-    _uninstall_btn = new QPushButton(_tr("plugins_uninstall", "Uninstall"), page);
+    _toggle_btn = caption_button(_tr("enable", "Enable"), page);
+    _uninstall_btn = caption_button(_tr("plugins_uninstall", "Uninstall"), page);
     _uninstall_btn->setObjectName("DangerBtn");
     for (QPushButton* button : {_toggle_btn, _uninstall_btn}) {
         button->setMinimumHeight(40);
@@ -196,11 +208,11 @@ QWidget* PluginManagerDialog::_build_footer() {
     auto* layout = new QHBoxLayout(footer);
     layout->setContentsMargins(20, 15, 20, 15);
     layout->setSpacing(10);
-    auto* install = new QPushButton(_tr("plugins_install", "Install Plugin"), footer);
+    auto* install = caption_button(_tr("plugins_install", "Install Plugin"), footer);
     install->setObjectName("PrimaryBtn");
     install->setMinimumSize(150, 40);
     install->setAutoDefault(false);
-    auto* close = new QPushButton(_tr("close", "Close"), footer);
+    auto* close = caption_button(_tr("close", "Close"), footer);
     close->setMinimumSize(100, 40);
     close->setAutoDefault(false);
     connect(install, &QPushButton::clicked, this, [this] { _install(); });
@@ -246,7 +258,8 @@ void PluginManagerDialog::_show_plugin(const QString& plugin_id) {
     _description->setText(owned(plugin->description()));
     const bool enabled = plugin->enabled();
     _status->setText(enabled ? _tr("enabled", "Enabled") : _tr("disabled", "Disabled"));
-    _toggle_btn->setText(enabled ? _tr("disable", "Disable") : _tr("enable", "Enable"));
+    _toggle_btn->setText(
+        literal_caption(enabled ? _tr("disable", "Disable") : _tr("enable", "Enable")));
     rename_and_restyle(_status, enabled ? "StatusEnabled" : "StatusDisabled");
     rename_and_restyle(_toggle_btn, enabled ? "ToggleDisableBtn" : "PrimaryBtn");
     _toggle_btn->setEnabled(true);
@@ -288,7 +301,7 @@ void PluginManagerDialog::_drop_settings_widget(const QString& hint) {
 void PluginManagerDialog::_clear_details() {
     for (QLabel* value : {_name, _version, _author, _description, _status})
         value->setText(QStringLiteral("-"));
-    _toggle_btn->setText(_tr("enable", "Enable"));
+    _toggle_btn->setText(literal_caption(_tr("enable", "Enable")));
     // Back to the neutral look of the start, not the last plug-in's state colours.
     rename_and_restyle(_status, {});
     rename_and_restyle(_toggle_btn, "PrimaryBtn");

@@ -52,17 +52,17 @@ std::string trimmed(const QLineEdit* edit) {
 SettingsDialog::SettingsDialog(QString lang, const Settings& current, QWidget* parent)
     : QDialog(parent)
     , _lang(std::move(lang)) {
-    setWindowTitle(_tr(QStringLiteral("menu_settings")));
+    setWindowTitle(_tr("menu_settings"));
     setMinimumWidth(520);
     setModal(true);
 
     auto* tabs = new QTabWidget(this);
     tabs->setObjectName(QStringLiteral("SettingsTabs"));
-    tabs->addTab(_build_general_page(SettingsView(current)), _tr(QStringLiteral("tab_general")));
-    tabs->addTab(_build_network_page(current), _tr(QStringLiteral("tab_network")));
+    tabs->addTab(_build_general_page(SettingsView(current)), literal_caption(_tr("tab_general")));
+    tabs->addTab(_build_network_page(current), literal_caption(_tr("tab_network")));
 
     QFrame* line = horizontal_line({}, this);
-    line->setStyleSheet(QStringLiteral("border-color: #1a2030;"));
+    line->setStyleSheet(QStringLiteral("QFrame { border: none; border-top: 1px solid #1a2030; }"));
 
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -94,6 +94,9 @@ QWidget* SettingsDialog::_build_general_page(const SettingsView& current) {
     _threads = new QSpinBox(page);
     _threads->setRange(MIN_THREADS, MAX_THREADS);
     _threads->setValue(current.threads());
+    // With the sheets' padding the step buttons collapse to nothing; give them their width.
+    _threads->setStyleSheet(
+        QStringLiteral("QSpinBox::up-button, QSpinBox::down-button { width: 16px; }"));
 
     layout->addWidget(named_label(QStringLiteral("SectionLabel"), _tr("language_lbl"), page));
     layout->addWidget(_lang_combo);
@@ -112,6 +115,8 @@ QWidget* SettingsDialog::_build_folder_row(const QString& folder) {
     _out_dir = new QLineEdit(folder, row);
     auto* browse = new QPushButton(QStringLiteral("..."), row);
     browse->setFixedWidth(36);
+    // The sheets' side padding would leave no room for the caption in 36 pixels.
+    browse->setStyleSheet(QStringLiteral("padding-left: 0; padding-right: 0;"));
     browse->setAutoDefault(false);
     connect(browse, &QPushButton::clicked, this, [this] { _browse_folder(); });
 
@@ -140,7 +145,12 @@ QWidget* SettingsDialog::_build_network_page(const Settings& current) {
     _add_key_field(layout, current, "ncbi_key", "ncbi_key_lbl", "NCBI API Key");
     _add_key_field(layout, current, "openalex_key", "openalex_key_lbl", "OpenAlex API Key");
 
-    _show_keys_box = new QCheckBox(_tr(QStringLiteral("show_keys")), page);
+    _show_keys_box = new QCheckBox(literal_caption(_tr("show_keys")), page);
+    // Neither sheet styles check boxes; this box stays visible on both backgrounds.
+    _show_keys_box->setStyleSheet(QStringLiteral(
+        "QCheckBox::indicator { width: 12px; height: 12px; border: 1px solid #4a7099;"
+        " border-radius: 3px; background: transparent; }"
+        " QCheckBox::indicator:checked { background: #58a6ff; }"));
     connect(_show_keys_box, &QCheckBox::toggled, this, [this](bool on) { _show_keys(on); });
     layout->addWidget(_show_keys_box);
     layout->addStretch();
@@ -161,9 +171,9 @@ void SettingsDialog::_add_key_field(QVBoxLayout* page, const Settings& current, 
 }
 
 QHBoxLayout* SettingsDialog::_build_buttons() {
-    auto* cancel = new QPushButton(_tr(QStringLiteral("btn_cancel")), this);
+    auto* cancel = caption_button(_tr("btn_cancel"), this);
     cancel->setAutoDefault(false);
-    auto* ok = new QPushButton(_tr(QStringLiteral("btn_ok")), this);
+    auto* ok = caption_button(_tr("btn_ok"), this);
     ok->setObjectName(QStringLiteral("PrimaryBtn"));
     ok->setDefault(true);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -179,8 +189,7 @@ QHBoxLayout* SettingsDialog::_build_buttons() {
 }
 
 void SettingsDialog::_browse_folder() {
-    const QString folder =
-        prompts::existing_folder(this, _tr(QStringLiteral("browse_dialog")), _out_dir->text());
+    const QString folder = prompts::existing_folder(this, _tr("browse_dialog"), _out_dir->text());
     if (!folder.isEmpty())
         _out_dir->setText(folder);
 }

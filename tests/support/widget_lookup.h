@@ -12,12 +12,30 @@
 
 namespace vellumark::test {
 
+// A caption as the user sees it: "&&" shows as "&", a single "&" marks a shortcut and is hidden.
+inline QString shown_text(const QString& caption) {
+    QString shown;
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption[i] == u'&' && ++i == caption.size())
+            break;
+        shown += caption[i];
+    }
+    return shown;
+}
+
+inline QString shown_text(const QLabel* label) {
+    return label->text();
+}
+inline QString shown_text(const QAbstractButton* button) {
+    return shown_text(button->text());
+}
+
 // The one visible-text match below root; throws when there is none or more than one, which
 // fails the test with the text it looked for.
 template <class T> T* with_text(const QWidget* root, const QString& text) {
     T* found = nullptr;
     for (T* widget : root->findChildren<T*>()) {
-        if (widget->text() != text)
+        if (shown_text(widget) != text)
             continue;
         if (found)
             throw std::runtime_error("more than one widget shows " + text.toStdString());
