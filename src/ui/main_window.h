@@ -1,6 +1,7 @@
 // The application's main window. Its code is split by concern: main_window_layout.cpp builds the
 // widgets and keeps their geometry, main_window_run.cpp runs batches, main_window_menu.cpp holds
-// the menu bar, languages and themes.
+// the menu bar, languages and themes, main_window_dialogs.cpp opens the settings, plug-in,
+// information and tools dialogs.
 #pragma once
 
 #include "config.h"
@@ -111,11 +112,23 @@ private:
     QAction* _menu_entry(const QString& key) const; // the entry labelled by key, or nullptr
     QString _tr(const QString& key, const TrArgs& args = {}) const;
     void _set_lang(const QString& code);
+    void _check_lang_entry(const QString& code); // exactly that language's entry is checked
     void _apply_lang();
     void _apply_widget_texts();
     void _apply_menu_texts();
     void _apply_theme(const QString& theme);
     void _fit_status_column();
+
+    // Settings, plug-in, information and tools dialogs (main_window_dialogs.cpp).
+    void _connect_dialogs();
+    void _open_settings();
+    void _open_plugin_manager();
+    void _show_about();
+    void _show_usage();
+    void _show_sources();
+    void _show_text_dialog(const QString& title, const QString& content);
+    void _tools_open_log_dir();
+    void _tools_check_update();
 
     MainWindowOptions _options;
     Settings _settings;

@@ -69,6 +69,7 @@ MainWindow::MainWindow(MainWindowOptions options)
     setMinimumSize(900, 600);
     _build_widgets();
     _build_menu();
+    _connect_dialogs();
     _apply_lang();
     _restore_geometry();
     _apply_theme(view.theme());
@@ -214,7 +215,6 @@ QWidget* MainWindow::_build_side_panel() {
     _settings_hint->setStyleSheet(QLatin1String(HINT_STYLE));
     layout->addWidget(_settings_hint);
     _settings_btn = _button("SettingsShortcutBtn");
-    _settings_btn->setEnabled(false); // until the settings dialog is connected
     layout->addWidget(_settings_btn);
     layout->addWidget(_hsep());
     layout->addStretch();

@@ -188,10 +188,14 @@ void MainWindow::_set_lang(const QString& code) {
         _save_settings();
     }
     // Also after choosing the current entry again, which the optional group has just unchecked.
-    for (auto it = _lang_actions.begin(); it != _lang_actions.end(); ++it)
-        it.value()->setChecked(it.key() == code);
+    _check_lang_entry(code);
     if (changed)
         _apply_lang();
+}
+
+void MainWindow::_check_lang_entry(const QString& code) {
+    for (auto it = _lang_actions.begin(); it != _lang_actions.end(); ++it)
+        it.value()->setChecked(it.key() == code);
 }
 
 void MainWindow::_apply_lang() {

@@ -1,5 +1,7 @@
 #include "prompts.h"
 
+#include <QDesktopServices>
+#include <QDialog>
 #include <QFileDialog>
 #include <QList>
 
@@ -13,6 +15,8 @@ struct TestState {
     QStringList file_names;
     QList<Shown> shown;
     QList<Chooser> choosers;
+    QList<std::function<void(QDialog&)>> dialog_users;
+    QList<QUrl> opened;
 };
 
 TestState& test_state() {
@@ -86,8 +90,30 @@ QString existing_folder(QWidget* parent, const QString& caption, const QString& 
     return QFileDialog::getExistingDirectory(parent, caption, start);
 }
 
+int run_dialog(QDialog& dialog) {
+    TestState& state = test_state();
+    if (!state.active)
+        return dialog.exec();
+    dialog.setResult(QDialog::Rejected);
+    dialog.show();
+    if (!state.dialog_users.isEmpty())
+        state.dialog_users.takeFirst()(dialog);
+    if (dialog.isVisible())
+        dialog.reject();
+    return dialog.result();
+}
+
+void open_url(const QUrl& url) {
+    TestState& state = test_state();
+    if (state.active)
+        state.opened.append(url);
+    else
+        QDesktopServices::openUrl(url);
+}
+
 void begin_test_mode() {
-    test_state() = TestState{true, {}, {}, {}, {}};
+    test_state() = TestState{};
+    test_state().active = true;
 }
 
 void queue_answer(QMessageBox::StandardButton button) {
@@ -104,6 +130,14 @@ QList<Shown> take_shown() {
 
 QList<Chooser> take_choosers() {
     return std::exchange(test_state().choosers, {});
+}
+
+void queue_dialog(std::function<void(QDialog&)> user) {
+    test_state().dialog_users.append(std::move(user));
+}
+
+QList<QUrl> take_opened() {
+    return std::exchange(test_state().opened, {});
 }
 
 } // namespace vellumark::prompts

@@ -1,13 +1,20 @@
-// The one way the window and its dialogs ask the user something modal: message boxes and file
-// choosers. Tests answer in advance (queue_answer, queue_file_name), so no test ever blocks on a
-// modal dialog; every prompt shown is recorded for them to read.
+// The one way the window and its dialogs ask the user something modal or hand something to the
+// desktop: message boxes, file choosers, modal dialogs and the desktop's handlers for files,
+// folders and web pages. Tests answer in advance (queue_answer, queue_file_name, queue_dialog),
+// so no test ever blocks on a modal dialog or starts another program; every prompt shown and
+// every address opened is recorded for them to read.
 #pragma once
 
+#include <QList>
 #include <QMessageBox>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
+
+#include <functional>
 
 QT_BEGIN_NAMESPACE
+class QDialog;
 class QWidget;
 QT_END_NAMESPACE
 
@@ -40,11 +47,23 @@ QString save_file_name(QWidget* parent, const QString& caption, const QString& s
                        const QString& filter);
 QString existing_folder(QWidget* parent, const QString& caption, const QString& start);
 
+// Runs the dialog modally in its own event loop; QDialog::Accepted or QDialog::Rejected.
+int run_dialog(QDialog& dialog);
+
+// Hands a file, folder or web address to the desktop's default handler. What the handler cannot
+// open is left to it.
+void open_url(const QUrl& url);
+
 // Test seam. While answers are queued, prompts are not shown: a message box takes the next
 // queued button (Ok when none is queued), a file chooser the next queued name (empty when none).
 void begin_test_mode();
 void queue_answer(QMessageBox::StandardButton button);
 void queue_file_name(const QString& path);
+// What the user does in the next modal dialog, on the dialog shown: a dialog left open by it is
+// closed as rejected, and one run with nothing queued is rejected at once.
+void queue_dialog(std::function<void(QDialog&)> user);
+// Addresses handed to the desktop, which in test mode opens nothing.
+QList<QUrl> take_opened();
 QList<Shown> take_shown();
 QList<Chooser> take_choosers();
 
