@@ -408,7 +408,7 @@ TEST_F(PluginDialogTest, InstallAsksForAPackageAndReportsTheOutcome) {
 }
 
 TEST_F(PluginDialogTest, ASettingsWidgetThatCannotBeMadeIsReportedOnTheSettingsPage) {
-    open({package("broken_widget")});
+    open({package("broken_widget"), package("plain")});
     select("broken_widget");
     EXPECT_EQ(name_value()->text(), "Broken widget");
     EXPECT_EQ(status()->text(), "Enabled");
@@ -416,6 +416,9 @@ TEST_F(PluginDialogTest, ASettingsWidgetThatCannotBeMadeIsReportedOnTheSettingsP
     EXPECT_FALSE(hint()->isHidden());
     EXPECT_EQ(hint()->text(), "The settings of this plugin cannot be shown: widget refused");
     EXPECT_TRUE(prompts::take_shown().isEmpty()) << "selection is not interrupted";
+    select("plain");
+    EXPECT_EQ(hint()->text(), NO_SETTINGS) << "the report belongs to that plug-in alone";
+    select("broken_widget");
     button(dialog.get(), "Close")->click();
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
     EXPECT_FALSE(QFileInfo::exists(ws.config()));
