@@ -1,7 +1,8 @@
 // The application's main window. Its code is split by concern: main_window_layout.cpp builds the
 // widgets and keeps their geometry, main_window_run.cpp runs batches, main_window_menu.cpp holds
 // the menu bar, languages and themes, main_window_dialogs.cpp opens the settings, plug-in,
-// information and tools dialogs.
+// information and tools dialogs, main_window_detail.cpp is the window's side of the detail
+// panel.
 #pragma once
 
 #include "config.h"
@@ -129,6 +130,13 @@ private:
     void _show_text_dialog(const QString& title, const QString& content);
     void _tools_open_log_dir();
     void _tools_check_update();
+
+    // The detail panel (main_window_detail.cpp).
+    void _connect_detail_panel();
+    void _view_toggle_detail(bool checked);
+    void _on_table_selection_changed();
+    void _on_download_citations(const QStringList& dois);
+    void _open_local_pdf();
 
     MainWindowOptions _options;
     Settings _settings;

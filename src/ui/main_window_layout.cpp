@@ -70,6 +70,7 @@ MainWindow::MainWindow(MainWindowOptions options)
     _build_widgets();
     _build_menu();
     _connect_dialogs();
+    _connect_detail_panel();
     _apply_lang();
     _restore_geometry();
     _apply_theme(view.theme());

@@ -28,6 +28,8 @@ public:
     int append_pending(const QString& text, const QString& pending_word);
     // Removes every row and slot.
     void clear_rows();
+    // Whether any row shows exactly this text in its first column.
+    bool has_row(const QString& text) const { return _rows_by_text.contains(text); }
 
     // The row that a download of doi is shown in: the first row of that text that has not
     // started yet, else the first of that text; -1 when there is none.
