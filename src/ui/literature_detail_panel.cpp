@@ -83,7 +83,10 @@ LiteratureDetailPanel::LiteratureDetailPanel(QString lang, QString proxy, QStrin
     _content = new QTextBrowser(this);
     _content->setObjectName(QStringLiteral("DetailContent"));
     _content->setReadOnly(true);
-    _content->setOpenExternalLinks(true);
+    // Links open in the system's web browser, through the one seam tests answer.
+    _content->setOpenLinks(false);
+    connect(_content, &QTextBrowser::anchorClicked, this,
+            [](const QUrl& address) { prompts::open_url(address); });
     // The page's body padding: the rich-text engine pads a document only by its margin.
     _content->document()->setDocumentMargin(12);
     layout->addWidget(_content, 1);

@@ -122,15 +122,21 @@ protected:
             << page_text().toStdString();
     }
 
-    // The character format of the first piece of the page that holds the text.
-    QTextCharFormat format_of(const QString& text) const {
+    // The first piece of the page that holds the text.
+    QTextFragment fragment_of(const QString& text) const {
         const QTextDocument* doc = content()->document();
         for (QTextBlock block = doc->begin(); block.isValid(); block = block.next())
             for (auto it = block.begin(); !it.atEnd(); ++it)
                 if (it.fragment().text().contains(text))
-                    return it.fragment().charFormat();
+                    return it.fragment();
         ADD_FAILURE() << "no piece of the page holds " << text.toStdString();
         return {};
+    }
+    QTextCharFormat format_of(const QString& text) const { return fragment_of(text).charFormat(); }
+    // Where the text starts in the document.
+    int position_of(const QString& text) const {
+        const QTextFragment piece = fragment_of(text);
+        return piece.position() + int(piece.text().indexOf(text));
     }
 
     // The link targets of the page, in page order.

@@ -3,6 +3,7 @@
 #include "i18n.h"
 
 #include <QSignalSpy>
+#include <QTextCursor>
 
 using namespace vellumark;
 using namespace vellumark::test;
@@ -91,6 +92,21 @@ TEST_F(DetailPanelTest, FullRecordShowsEveryPartOfTheDetailsPage) {
 
     EXPECT_FALSE(download_button()->isHidden());
     EXPECT_EQ(download_button()->text(), "Download All Citations  (4)");
+}
+
+TEST_F(DetailPanelTest, ClickingADoiLinkOpensTheResolverAndLeavesThePage) {
+    crossref_answers(FULL, full_record());
+    panel.set_literature(QString::fromStdString(FULL));
+    wait_idle();
+    const QString before = page_text();
+    QTextCursor at_link(content()->document());
+    at_link.setPosition(position_of("10.1038/nature1") + 3);
+    content()->setTextCursor(at_link); // scrolls the link into view
+    QTest::mouseClick(content()->viewport(), Qt::LeftButton, {},
+                      content()->cursorRect(at_link).center());
+    EXPECT_EQ(prompts::take_opened(),
+              QList<QUrl>{QUrl(world.url("doi_resolver", "10.1038/nature1"))});
+    EXPECT_EQ(page_text(), before);
 }
 
 TEST_F(DetailPanelTest, RecordWithoutTitleShowsTheDoiAsHeadingAndTheDoiRowAlone) {
