@@ -12,18 +12,6 @@ namespace vellumark {
 
 namespace {
 
-QString escape_chars(const QString& text, const QString& chars) {
-    QString out;
-    out.reserve(text.size());
-    for (const QChar c : text) {
-        if (chars.contains(c))
-            out += QStringLiteral("%%1").arg(c.unicode(), 2, 16, QLatin1Char('0')).toUpper();
-        else
-            out += c;
-    }
-    return out;
-}
-
 QByteArray utf8_body(const HttpResponse& response) {
     const QString& charset = response.charset;
     if (charset.isEmpty() || charset == QLatin1String("utf-8") || charset == QLatin1String("utf8"))
@@ -64,8 +52,8 @@ RequestOptions service_request() {
 
 void require_success_status(const HttpResponse& response, const QString& url) {
     if (response.status >= 400 && response.status <= 599)
-        throw std::runtime_error(
-            to_std(QStringLiteral("HTTP error %1 from %2").arg(response.status).arg(url)));
+        throw std::runtime_error(to_std(
+            QStringLiteral("HTTP error %1 from %2").arg(response.status).arg(redact_address(url))));
 }
 
 Json parse_json_object(const HttpResponse& response) {
@@ -102,10 +90,6 @@ QString required_text(const Json& object, const char* key) {
     return to_qstring(object[key].get<std::string>());
 }
 
-QString doi_for_path(const QString& doi) {
-    return escape_chars(doi, QStringLiteral("%#?"));
-}
-
 QString quoted_doi(const QString& doi) {
     QString escaped = doi;
     escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
@@ -121,13 +105,6 @@ Json results_for_doi(const Json& results, const QString& doi) {
             kept.push_back(result);
     }
     return kept;
-}
-
-QString with_query(const QString& url, const QueryList& query) {
-    QStringList parts;
-    for (const auto& [key, value] : query)
-        parts << key + '=' + escape_chars(value, QStringLiteral("%#&+"));
-    return url + (url.contains('?') ? '&' : '?') + parts.join('&');
 }
 
 CandidateFetcher::CandidateFetcher(HttpSession& session, QString referer, Pages pages)

@@ -1,6 +1,8 @@
 // What the download sources share: the guard that turns any error into a reason, reading service
-// answers leniently, and carrying a DOI into request addresses.
+// answers leniently, quoting a DOI for search engines and fetching candidate addresses.
 #pragma once
+
+#include "net/url_query.h"
 
 #include <vellumark/http_session.h>
 #include <vellumark/json.h>
@@ -41,10 +43,6 @@ Json json_object(const Json& object, const char* key);
 // A text member the caller cannot do without; throws when it is absent or not text.
 QString required_text(const Json& object, const char* key);
 
-// The DOI as it goes into a path: unchanged, except the three characters that would end the path
-// or start an escape ("%", "#", "?"), which are percent-encoded so the service sees the DOI itself.
-QString doi_for_path(const QString& doi);
-
 // The DOI as a quoted phrase of a search service's query language, so that the engine matches
 // the DOI itself: unquoted, its "/" and its words are read as operators and loose terms that
 // also match other papers. Backslashes and quotes inside are escaped.
@@ -54,11 +52,6 @@ QString quoted_doi(const QString& doi);
 // (compared without regard to case) is another paper's and is left out; a result without a DOI
 // stays.
 Json results_for_doi(const Json& results, const QString& doi);
-
-// The address with a query whose values are kept as they are, except the characters that would
-// split or end the query ("%", "#", "&", "+"). Form encoding would turn a DOI's "/" and ":"
-// into escapes.
-QString with_query(const QString& url, const QueryList& query);
 
 // Fetches candidate addresses in the order they are offered, each distinct address only once:
 // services and landing pages often name the same file several times.

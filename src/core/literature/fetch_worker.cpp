@@ -2,6 +2,7 @@
 
 #include "config.h"
 #include "net/session.h"
+#include "net/url_query.h"
 #include "text.h"
 
 #include <QRegularExpression>
@@ -303,10 +304,6 @@ QString user_agent() {
 
 } // namespace
 
-QString encode_doi(const QString& doi) {
-    return QString::fromLatin1(doi.toUtf8().toPercentEncoding());
-}
-
 QString abstract_from_inverted_index(const Json& index) {
     if (!index.is_object())
         return {};
@@ -361,21 +358,25 @@ LiteratureInfo FetchWorker::_fetch() {
     LiteratureInfo info;
     info.doi = _doi;
     info.url = join_url(_endpoints.base(QStringLiteral("doi_resolver")), _doi);
-    const QString encoded = encode_doi(_doi);
+    const QString encoded = encode_path_segment(_doi);
 
     if (auto answer = _get(_endpoints.url(QStringLiteral("crossref"), "works/" + encoded)))
         merging("Crossref", [&] { merge_crossref(*answer, info); });
 
-    const QString s2_path = "graph/v1/paper/DOI:" + encoded + "?fields=" + SEMANTIC_SCHOLAR_FIELDS;
-    if (auto answer = _get(_endpoints.url(QStringLiteral("semantic_scholar"), s2_path)))
+    const QString s2_address = with_query(
+        _endpoints.url(QStringLiteral("semantic_scholar"), "graph/v1/paper/DOI:" + encoded),
+        {{QStringLiteral("fields"), QLatin1String(SEMANTIC_SCHOLAR_FIELDS)}});
+    if (auto answer = _get(s2_address))
         merging("Semantic Scholar", [&] { merge_semantic_scholar(*answer, info); });
 
     if (!info.references.isEmpty() && !info.title.isEmpty())
         return info;
     const QString resolver_address =
         join_url(_endpoints.base(QStringLiteral("doi_resolver")), encoded);
-    const QString work_path = "works/" + resolver_address + "?select=" + OPENALEX_WORK_FIELDS;
-    if (auto answer = _get(_endpoints.url(QStringLiteral("openalex"), work_path)))
+    const QString work_address =
+        with_query(_endpoints.url(QStringLiteral("openalex"), "works/" + resolver_address),
+                   {{QStringLiteral("select"), QLatin1String(OPENALEX_WORK_FIELDS)}});
+    if (auto answer = _get(work_address))
         merging("OpenAlex", [&] { _merge_openalex(*answer, info); });
     return info;
 }
@@ -390,9 +391,12 @@ void FetchWorker::_merge_openalex(const Json& work, LiteratureInfo& info) {
         first_texts(list(work, "referenced_works"), MAX_REFERENCED_WORKS, "referenced_works");
     if (ids.isEmpty())
         return;
-    const QString batch_path = "works?filter=openalex_id:" + ids.join(QLatin1Char('|')) +
-                               "&select=" + OPENALEX_BATCH_FIELDS + "&per-page=20";
-    if (auto answer = _get(_endpoints.url(QStringLiteral("openalex"), batch_path)))
+    const QString batch_address =
+        with_query(_endpoints.url(QStringLiteral("openalex"), QStringLiteral("works")),
+                   {{QStringLiteral("filter"), "openalex_id:" + ids.join(QLatin1Char('|'))},
+                    {QStringLiteral("select"), QLatin1String(OPENALEX_BATCH_FIELDS)},
+                    {QStringLiteral("per-page"), QString::number(MAX_REFERENCED_WORKS)}});
+    if (auto answer = _get(batch_address))
         merge_openalex_batch(*answer, join_url(_endpoints.base(QStringLiteral("doi_resolver")), {}),
                              info);
     append_source(info, "OpenAlex");

@@ -45,10 +45,6 @@ private:
     std::unique_ptr<Session> _session; // exists only while run() works
 };
 
-// The DOI as it goes into a service's path: every byte of its UTF-8 form except ASCII letters,
-// digits and "_.-~" percent-encoded, the slash included.
-QString encode_doi(const QString& doi);
-
 // An abstract rebuilt from an inverted index (word -> its word positions): the words in position
 // order, a position no word names left as an empty slot. Empty when the index cannot be rebuilt.
 QString abstract_from_inverted_index(const Json& index);

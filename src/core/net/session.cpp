@@ -1,5 +1,7 @@
 #include "net/session.h"
 
+#include "net/url_query.h"
+
 #include "text.h"
 
 #include <vellumark/json.h>
@@ -160,17 +162,6 @@ QByteArray requote_url(const QString& url) {
     return out;
 }
 
-QByteArray encode_query(const QueryList& query) {
-    QByteArrayList parts;
-    for (const auto& [key, value] : query) {
-        auto form = [](const QString& s) {
-            return s.toUtf8().toPercentEncoding(QByteArrayLiteral(" ")).replace(' ', '+');
-        };
-        parts << form(key) + '=' + form(value);
-    }
-    return parts.join('&');
-}
-
 Session::Session(SessionOptions options)
     : _options(std::move(options))
     , _cookie_header(parse_cookie_text(_options.cookies))
@@ -220,8 +211,8 @@ HttpResponse Session::get(const QString& url, const RequestOptions& options) {
 
     const CURLcode code = curl_easy_perform(curl);
     if (code != CURLE_OK)
-        throw NetworkError(to_std(
-            describe_failure(code, errbuf, transfer, options, effective_url(curl, address))));
+        throw NetworkError(to_std(redact_address(
+            describe_failure(code, errbuf, transfer, options, effective_url(curl, address)))));
 
     HttpResponse response;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);

@@ -43,9 +43,6 @@ QString parse_cookie_text(const QString& text);
 // non-ASCII, stray "%"); everything already legal is left as it is.
 QByteArray requote_url(const QString& url);
 
-// "k=v&k2=v2", each part form-encoded (space as "+", everything but A-Z a-z 0-9 -._~ escaped).
-QByteArray encode_query(const QueryList& query);
-
 // Call once in main, before any thread makes a session.
 void init_http();
 

@@ -1,6 +1,7 @@
 #include "translate/translate_worker.h"
 
 #include "net/session.h"
+#include "net/url_query.h"
 #include "text.h"
 
 #include <QStringDecoder>
@@ -14,11 +15,6 @@ constexpr int TIMEOUT_S = 10;
 constexpr qsizetype MYMEMORY_MAX_CHARS = 500;
 constexpr qsizetype LOG_CHARS = 50;
 constexpr unsigned long PAUSE_MS = 300;
-
-// Percent-encoded from UTF-8; letters, digits, "_.-~" and "/" stay as they are.
-QString encode_text(const QString& text) {
-    return QString::fromLatin1(text.toUtf8().toPercentEncoding(QByteArrayLiteral("/")));
-}
 
 // MyMemory takes a bare language ("pt"), except that Chinese must name its script.
 QString mymemory_target(const QString& target) {
@@ -99,19 +95,26 @@ QString TranslateWorker::_translate(const QString& text) {
 }
 
 QString TranslateWorker::_try_google_unofficial(const QString& text) {
-    const QString path =
-        "translate_a/single?client=gtx&sl=auto&tl=" + _target + "&dt=t&q=" + encode_text(text);
-    const auto answer = _get(_endpoints.url(QStringLiteral("google_translate"), path),
-                             {{QStringLiteral("User-Agent"), QStringLiteral("Mozilla/5.0")},
-                              {QStringLiteral("Accept"), QStringLiteral("application/json")}});
+    const QString address = with_query(
+        _endpoints.url(QStringLiteral("google_translate"), QStringLiteral("translate_a/single")),
+        {{QStringLiteral("client"), QStringLiteral("gtx")},
+         {QStringLiteral("sl"), QStringLiteral("auto")},
+         {QStringLiteral("tl"), _target},
+         {QStringLiteral("dt"), QStringLiteral("t")},
+         {QStringLiteral("q"), text}});
+    const auto answer =
+        _get(address, {{QStringLiteral("User-Agent"), QStringLiteral("Mozilla/5.0")},
+                       {QStringLiteral("Accept"), QStringLiteral("application/json")}});
     return answer ? google_translation(*answer) : QString();
 }
 
 QString TranslateWorker::_try_mymemory(const QString& text) {
-    const QString path = "get?q=" + encode_text(cut(text, MYMEMORY_MAX_CHARS)) + "&langpair=en|" +
-                         mymemory_target(_target);
-    const auto answer = _get(_endpoints.url(QStringLiteral("mymemory"), path),
-                             {{QStringLiteral("User-Agent"), QStringLiteral("Mozilla/5.0")}});
+    const QString address =
+        with_query(_endpoints.url(QStringLiteral("mymemory"), QStringLiteral("get")),
+                   {{QStringLiteral("q"), cut(text, MYMEMORY_MAX_CHARS)},
+                    {QStringLiteral("langpair"), "en|" + mymemory_target(_target)}});
+    const auto answer =
+        _get(address, {{QStringLiteral("User-Agent"), QStringLiteral("Mozilla/5.0")}});
     if (!answer || !answer->is_object())
         return {};
     const QString translated =

@@ -124,8 +124,9 @@ TEST_F(ResolverTest, SendsOneOwnRequestWithoutBrowserHeaders) {
     const auto& r = requests.front();
     EXPECT_EQ(r.path, "/works");
     const std::string contact = config::PLACEHOLDER_EMAIL;
-    EXPECT_EQ(r.raw_query, "query.title=A+%26+B%3A+cats%2C+dogs&rows=1&select=DOI%2Ctitle%2Cscore"
-                           "&mailto=vellumark.user%40vellumark.app");
+    EXPECT_EQ(r.raw_query, "query.title=A%20%26%20B:%20cats,%20dogs&rows=1&select=DOI,title,score"
+                           "&mailto=vellumark.user@vellumark.app");
+    EXPECT_EQ(r.param("query.title"), "A & B: cats, dogs");
     EXPECT_EQ(r.param("mailto"), contact);
     EXPECT_EQ(r.header("User-Agent"), "Orvinel/1.0 (mailto:" + contact + ")");
     EXPECT_FALSE(r.has_header("Accept-Language"));

@@ -472,7 +472,6 @@ TEST(InvertedIndex, RebuildsWordsInPositionOrder) {
 TEST_F(FetchTest, DoiIsPercentEncodedInTheFirstThreeCallsOnly) {
     const QString doi = QString::fromUtf8("10.1000/a:b(c)é~_.-");
     const std::string encoded = "10.1000%2Fa%3Ab%28c%29%C3%A9~_.-";
-    EXPECT_EQ(encode_doi(doi), QString::fromStdString(encoded));
 
     const Outcome out = fetch(doi);
     ASSERT_TRUE(out.info);

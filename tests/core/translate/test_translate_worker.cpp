@@ -127,7 +127,7 @@ TEST_F(TranslateTest, GoogleRequestAndJoinedSegments) {
     ASSERT_EQ(google.requests().size(), 1u);
     const RecordedRequest r = google.requests()[0];
     EXPECT_EQ(r.raw_query, "client=gtx&sl=auto&tl=de&dt=t&q="
-                           "Deep%20learning%3A%20a/b%20%C3%BC~%20%282019%29%2Bx");
+                           "Deep%20learning:%20a/b%20%C3%BC~%20%282019%29%2Bx");
     EXPECT_EQ(QString::fromStdString(r.param("q")), title);
     EXPECT_EQ(r.header("User-Agent"), "Mozilla/5.0");
     EXPECT_EQ(r.header("Accept"), "application/json");
