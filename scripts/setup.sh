@@ -4,13 +4,19 @@
 set -euo pipefail
 
 PACKAGES=(
+  # building
   build-essential cmake pkg-config
-  qt6-base-dev qt6-svg-dev qt6-qpa-plugins libgl-dev
+  qt6-base-dev qt6-svg-dev
   libcurl4-openssl-dev nlohmann-json3-dev libxml2-dev libpoppler-cpp-dev libzip-dev
-  libgtest-dev libgmock-dev libcpp-httplib-dev libbenchmark-dev
-  poppler-utils xvfb xauth
-  fonts-noto-color-emoji
-  ca-certificates
+  # the tests and benchmarks: GoogleTest, the fake services (cpp-httplib, zlib for their gzip
+  # answers), pdfinfo and pdftotext, the desktop and AppStream validators, dpkg-shlibdeps for
+  # the Debian package
+  libgtest-dev libgmock-dev libcpp-httplib-dev zlib1g-dev libbenchmark-dev
+  poppler-utils desktop-file-utils appstream dpkg-dev
+  # the screenshots: real X windows on a virtual X server
+  xvfb xauth
+  # running: the emoji of the results table, the certificates HTTPS is verified against
+  fonts-noto-color-emoji ca-certificates
 )
 
 missing=()

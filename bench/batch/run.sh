@@ -14,7 +14,7 @@
 set -euo pipefail
 
 build=${1:-build}
-cli=$build/src/cli/vellumark-cli
+cli=$build/bin/vellumark-cli
 server=$build/bench/bench_batch_fake_world
 latency_ms=${LATENCY_MS:-50}
 dois=${DOIS:-200}

@@ -17,7 +17,7 @@ trap 'rm -rf "$work"' EXIT
 pdf="$work/large.pdf"
 "$build/bench/bench_refs_make_pdf" "$pdf" "$pages" "$entries"
 export VELLUMARK_PDFTEXT="$build/src/pdftext/vellumark-pdftext"
-cli="$build/src/cli/vellumark-cli"
+cli="$build/bin/vellumark-cli"
 
 found=$("$cli" refs "$pdf" | grep -o '"doi":"10\.' | wc -l)
 echo "file: $(pdfinfo "$pdf" | awk '/^Pages:/ {print $2}') pages, $(du -k "$pdf" | cut -f1) KiB;" \

@@ -14,6 +14,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Vellumark"));
     QApplication::setApplicationVersion(QStringLiteral(VELLUMARK_VERSION));
     QApplication::setOrganizationName(QStringLiteral("Vellumark"));
+    QGuiApplication::setDesktopFileName(QStringLiteral(VELLUMARK_APP_ID));
     app.setStyleSheet(vellumark::STYLE_DARK());
     QApplication::setFont(QFont(QStringLiteral("Segoe UI"), 10));
     QApplication::setWindowIcon(vellumark::get_app_icon());

@@ -21,6 +21,7 @@ void print_help() {
     for (const Command& c : registered_commands())
         print_err(QStringLiteral("  vellumark-cli %1").arg(QString::fromUtf8(c.synopsis)));
     print_err(QStringLiteral("common: --config FILE (another settings file), --help"));
+    print_err(QStringLiteral("vellumark-cli --version prints the program's version"));
 }
 
 // --help or -h among the options (before a "--" that ends them) of any subcommand.
@@ -66,12 +67,16 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Vellumark"));
     QCoreApplication::setOrganizationName(QStringLiteral("Vellumark"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("1.0"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(VELLUMARK_VERSION));
 
     QStringList args = QCoreApplication::arguments().mid(1);
     if (args.isEmpty() || args.first() == "--help" || args.first() == "-h") {
         print_help();
         return args.isEmpty() ? EXIT_BAD_USAGE : EXIT_ALL_OK;
+    }
+    if (args.first() == "--version") {
+        print_out(QStringLiteral("vellumark-cli ") + QCoreApplication::applicationVersion());
+        return EXIT_ALL_OK;
     }
     const QString name = args.takeFirst();
     for (const Command& c : registered_commands())

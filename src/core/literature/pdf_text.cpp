@@ -65,8 +65,9 @@ QString PdfTextReader::default_helper_path() {
     const QString override_path = qEnvironmentVariable("VELLUMARK_PDFTEXT");
     if (!override_path.isEmpty())
         return override_path;
-    return QDir(QCoreApplication::applicationDirPath())
-        .filePath(QStringLiteral("vellumark-pdftext"));
+    return QDir::cleanPath(
+        QDir(QCoreApplication::applicationDirPath())
+            .filePath(QStringLiteral(VELLUMARK_HELPER_FROM_BIN "/vellumark-pdftext")));
 }
 
 PdfText PdfTextReader::read(const QString& pdf_path) const {

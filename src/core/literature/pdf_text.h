@@ -34,8 +34,9 @@ public:
     // Blocks until the helper has finished or the time limit is over.
     PdfText read(const QString& pdf_path) const;
 
-    // The environment variable VELLUMARK_PDFTEXT when set (tests, scripts), else the helper
-    // beside the running program.
+    // The environment variable VELLUMARK_PDFTEXT when set (tests, scripts), else the helper in
+    // the libexec folder next to the running program's folder (bin/../libexec/vellumark, in the
+    // build tree and an installed one alike).
     static QString default_helper_path();
 
 private:

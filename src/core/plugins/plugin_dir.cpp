@@ -18,7 +18,7 @@ QString env_or(const char* name, const QString& fallback) {
 
 // Permission bits do not tell (an administrator passes every check, ACLs differ), so try.
 bool can_write_into(const QString& folder) {
-    if (!QDir().mkpath(folder))
+    if (!QFileInfo(folder).isDir())
         return false;
     QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".write-test-XXXXXX")));
     return probe.open();

@@ -1,7 +1,8 @@
-// Where the plug-ins live. The folder "plugins" beside the program's files is used when it can
-// be written (a portable or per-user install); a packaged install whose program folder the user
-// cannot write uses the per-user data folder instead, so installing never needs administrator
-// rights. Exactly one folder is used: it is the one loaded and the one installed into.
+// Where the plug-ins live. The folder "plugins" beside the program's files is used when it
+// exists and can be written (the build tree, a portable install); every other install, a
+// packaged one above all, uses the per-user data folder, so installing never needs administrator
+// rights and never puts files into a folder that the package manager owns, not even when root
+// runs the program. Exactly one folder is used: it is the one loaded and the one installed into.
 #pragma once
 
 #include <QString>
@@ -19,7 +20,8 @@ QString program_plugins_dir();
 // LOCALAPPDATA on Windows, ~/Library/Application Support on macOS.
 QString user_plugins_dir();
 
-// beside_program when it exists or can be created, and can be written; otherwise per_user.
+// beside_program when it is an existing folder that can be written; otherwise per_user. Never
+// creates beside_program.
 QString choose_plugins_dir(const QString& beside_program, const QString& per_user);
 
 } // namespace vellumark

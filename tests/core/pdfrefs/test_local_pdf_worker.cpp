@@ -125,6 +125,17 @@ TEST_F(LocalPdfWorkerTest, CliPrintsTheReferencesAsOneJsonArray) {
     }
 }
 
+// Without the variable the program runs the helper of the build tree's libexec folder, by the
+// same path relative to itself as in an installed tree.
+TEST_F(LocalPdfWorkerTest, CliFindsTheHelperRelativeToItself) {
+    const test::CliRun run =
+        test::run_cli({QStringLiteral("refs"), write_pdf("paper.pdf", test::paper_pages())},
+                      {.environment = {{QStringLiteral("VELLUMARK_PDFTEXT"), QString()}}});
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    EXPECT_EQ(QJsonDocument::fromJson(run.out.toUtf8()).array().size(),
+              test::paper_references().size());
+}
+
 TEST_F(LocalPdfWorkerTest, CliFailsOnUnreadableFileAndBadUsage) {
     const test::CliRun missing = run_refs({ws.path("absent.pdf")});
     EXPECT_EQ(missing.code, 1);

@@ -4,6 +4,7 @@
 #include "support/test_utils.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -12,19 +13,30 @@ using namespace vellumark::test;
 
 namespace {
 
-TEST(PluginDir, TheFolderBesideTheProgramWhenItCanBeWritten) {
+TEST(PluginDir, TheFolderBesideTheProgramWhenItExistsAndCanBeWritten) {
     TempWorkspace ws;
     const QString beside = ws.path("app/plugins");
+    ASSERT_TRUE(QDir().mkpath(beside));
     EXPECT_EQ(choose_plugins_dir(beside, ws.path("user/plugins")), beside);
     EXPECT_TRUE(QDir(beside).isEmpty()) << "the write probe leaves nothing behind";
 }
 
-TEST(PluginDir, ThePerUserFolderWhenTheProgramFolderCannotBeWritten) {
+// An installed program has no "plugins" folder beside it: it never gets one, whoever runs it
+// (root could create one in /usr/bin), and uses the per-user folder.
+TEST(PluginDir, ThePerUserFolderWhenTheProgramHasNone) {
     TempWorkspace ws;
-    QFile blocker(ws.path("app")); // a file where the program folder's "plugins" would go
+    ASSERT_TRUE(QDir().mkpath(ws.path("bin")));
+    EXPECT_EQ(choose_plugins_dir(ws.path("bin/plugins"), ws.path("user/plugins")),
+              ws.path("user/plugins"));
+    EXPECT_FALSE(QFileInfo::exists(ws.path("bin/plugins")));
+}
+
+TEST(PluginDir, ThePerUserFolderWhenTheProgramsOneIsNoFolder) {
+    TempWorkspace ws;
+    QFile blocker(ws.path("plugins")); // a file where the program folder's "plugins" would be
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    EXPECT_EQ(choose_plugins_dir(ws.path("app/plugins"), ws.path("user/plugins")),
+    EXPECT_EQ(choose_plugins_dir(ws.path("plugins"), ws.path("user/plugins")),
               ws.path("user/plugins"));
 }
 
