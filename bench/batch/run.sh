@@ -34,10 +34,10 @@ trap cleanup EXIT
 "$server" "$latency_ms" >"$work/server.out" &
 server_pid=$!
 for _ in $(seq 100); do
-    grep -q '^port ' "$work/server.out" 2>/dev/null && break
+    grep -q "^ports " "$work/server.out" 2>/dev/null && break
     sleep 0.05
 done
-port=$(awk '/^port /{print $2}' "$work/server.out")
+port=$(awk "/^ports /{print \$2}" "$work/server.out")
 base=http://127.0.0.1:$port
 
 services="crossref unpaywall semantic_scholar ncbi europepmc europepmc_site arxiv core oa_works

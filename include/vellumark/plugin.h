@@ -35,7 +35,7 @@ QT_END_NAMESPACE
 namespace vellumark {
 
 // Raised whenever this header changes in a way that breaks modules built against an older one.
-inline constexpr std::uint32_t PLUGIN_SDK_VERSION = 1;
+inline constexpr std::uint32_t PLUGIN_SDK_VERSION = 2;
 inline constexpr std::uint32_t PLUGIN_ABI_MAGIC = 0x564d504c; // "VMPL"
 
 // What a module was built against. The application reads it before it creates anything of the

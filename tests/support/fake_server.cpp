@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <regex>
 #include <thread>
@@ -62,6 +63,25 @@ void send_dripping(const Reply& reply, httplib::Response& res) {
         });
 }
 
+// The server hands every accepted connection to its task queue once: counting them there counts
+// the connections.
+class CountingQueue : public httplib::TaskQueue {
+public:
+    explicit CountingQueue(std::atomic<int>& count)
+        : _count(count)
+        , _pool(CPPHTTPLIB_THREAD_POOL_COUNT) {}
+
+    void enqueue(std::function<void()> fn) override {
+        ++_count;
+        _pool.enqueue(std::move(fn));
+    }
+    void shutdown() override { _pool.shutdown(); }
+
+private:
+    std::atomic<int>& _count;
+    httplib::ThreadPool _pool;
+};
+
 } // namespace
 
 std::string RecordedRequest::header(const std::string& name) const {
@@ -109,6 +129,14 @@ Reply Reply::redirect(const std::string& location, int status) {
     return r;
 }
 
+Reply Reply::endless_body(size_t piece_bytes) {
+    Reply r;
+    r.endless = true;
+    r.drip_bytes = piece_bytes;
+    r.drip_interval_ms = 1;
+    return r;
+}
+
 std::string pdf_bytes(size_t size) {
     std::string body = "%PDF-1.4\n";
     body.resize(std::max(size, body.size()), 'x');
@@ -122,6 +150,7 @@ struct FakeServer::Impl {
     mutable std::mutex mutex;
     std::vector<std::pair<std::regex, Handler>> routes;
     std::vector<RecordedRequest> log;
+    std::atomic<int> connections{0};
 
     void handle(const httplib::Request& req, httplib::Response& res) {
         RecordedRequest rec = record(req);
@@ -158,6 +187,9 @@ FakeServer::FakeServer()
         _impl->handle(req, res);
     };
     _impl->server.Get(".*", handler);
+    _impl->server.new_task_queue = [this] {
+        return new CountingQueue(_impl->connections);
+    };
     _impl->server.set_keep_alive_max_count(1000);
     _impl->server.set_tcp_nodelay(true); // no 40 ms delayed-ACK stall per answer
     // Idle kept-alive connections end soon, so stopping the server never waits long for them.
@@ -189,6 +221,10 @@ QString FakeServer::base() const {
 
 QString FakeServer::url(const std::string& path) const {
     return base() + (path.rfind('/', 0) == 0 ? "" : "/") + QString::fromStdString(path);
+}
+
+int FakeServer::connections() const {
+    return _impl->connections;
 }
 
 std::vector<RecordedRequest> FakeServer::requests() const {

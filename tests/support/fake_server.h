@@ -44,6 +44,7 @@ struct Reply {
     static Reply html(std::string body, int status = 200);
     static Reply pdf(size_t size = 2048); // "%PDF-1.4" followed by filler, exactly size bytes
     static Reply redirect(const std::string& location, int status = 302);
+    static Reply endless_body(size_t piece_bytes); // pieces of "x", 1 ms apart, never ending
 };
 
 using Handler = std::function<Reply(const RecordedRequest&)>;
@@ -63,6 +64,9 @@ public:
     int port() const { return _port; }
     QString base() const;                       // "http://127.0.0.1:PORT"
     QString url(const std::string& path) const; // base joined to path
+
+    // The TCP connections accepted so far; a client that reuses one is not counted again.
+    int connections() const;
 
     std::vector<RecordedRequest> requests() const;
     std::vector<RecordedRequest> requests_matching(const std::string& path_regex) const;

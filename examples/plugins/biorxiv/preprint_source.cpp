@@ -64,14 +64,15 @@ SourceResult try_server(const QString& doi, const QString& server, HttpSession& 
     site.replace(QStringLiteral("{server}"), server);
     RequestOptions pdf_options;
     pdf_options.timeout_s = PDF_TIMEOUT_S;
-    const HttpResponse pdf = session.get(
+    // Streamed to disk: a preprint's PDF may be large, and it never needs to sit in memory.
+    FileResponse pdf = session.get_file(
         join(site, QStringLiteral("content/%1v%2.full.pdf").arg(doi).arg(*version)), pdf_options);
-    if (pdf.status != 200)
+    if (pdf.answer.status != 200)
         return SourceResult::fail(
-            QStringLiteral("%1 PDF returned HTTP %2").arg(server).arg(pdf.status));
-    if (!pdf.body.startsWith("%PDF"))
+            QStringLiteral("%1 PDF returned HTTP %2").arg(server).arg(pdf.answer.status));
+    if (!pdf.body.head().startsWith("%PDF"))
         return SourceResult::fail(QStringLiteral("%1 answered no PDF").arg(server));
-    return SourceResult::found(pdf.body);
+    return SourceResult::found(std::move(pdf.body));
 }
 
 } // namespace
@@ -113,7 +114,7 @@ SourceResult fetch_preprint(const QString& doi, HttpSession& session,
             result = SourceResult::fail(
                 QStringLiteral("%1: %2").arg(server, QString::fromUtf8(e.what())));
         }
-        if (result.content)
+        if (result.has_pdf())
             return result;
         reasons << result.reason;
     }

@@ -11,6 +11,7 @@
 #include <QUrl>
 
 #include <chrono>
+#include <filesystem>
 #include <stdexcept>
 #include <thread>
 
@@ -35,16 +36,20 @@ const HeaderList& browser_headers() {
     return headers;
 }
 
+bool is_pdf(const QByteArray& first_bytes, qint64 size) {
+    return size >= MIN_PDF_BYTES && first_bytes.startsWith("%PDF");
+}
+
 bool is_web_address(const QString& url) {
     const QString scheme = QUrl(url).scheme().toLower();
     return scheme == QLatin1String("http") || scheme == QLatin1String("https");
 }
 
 // Declared as HTML, or beginning with markup: servers often send pages as text/plain.
-bool is_html(const HttpResponse& response) {
-    if (response.content_type.contains(QLatin1String("html"), Qt::CaseInsensitive))
+bool is_html(const HttpResponse& answer, const BodyFile& body) {
+    if (answer.content_type.contains(QLatin1String("html"), Qt::CaseInsensitive))
         return true;
-    const QByteArray start = response.body.left(512).trimmed();
+    const QByteArray start = body.head().left(512).trimmed();
     return start.startsWith('<') || start.startsWith("\xEF\xBB\xBF<");
 }
 
@@ -57,11 +62,14 @@ struct Outcome {
 Outcome run_source(const SourceEntry& source, const QString& doi, HttpSession& session,
                    const QString& out_dir) {
     try {
-        const SourceResult result = source.fetch(doi, session);
-        if (result.content && PaperDownloader::_is_pdf(*result.content)) {
-            const QString path = PaperDownloader::_save(*result.content, doi, out_dir);
+        SourceResult result = source.fetch(doi, session);
+        QString path;
+        if (result.file && PaperDownloader::_is_pdf(*result.file))
+            path = PaperDownloader::_save(std::move(*result.file), doi, out_dir);
+        else if (result.content && PaperDownloader::_is_pdf(*result.content))
+            path = PaperDownloader::_save(*result.content, doi, out_dir);
+        if (!path.isEmpty())
             return {{source.name, QStringLiteral("OK"), QFileInfo(path).fileName()}, path};
-        }
         const QString reason = result.reason.isEmpty() ? QStringLiteral("no PDF") : result.reason;
         return {{source.name, QStringLiteral("FAIL"), reason}, {}};
     } catch (...) {
@@ -87,7 +95,8 @@ PaperDownloader::PaperDownloader(QString out_dir, QString email, QString proxy, 
     , core_api_key(std::move(core_api_key))
     , plugin_sources(std::move(plugin_sources))
     , endpoints(std::move(endpoints))
-    , _pause(std::move(pause)) {
+    , _pause(std::move(pause))
+    , _caches(std::make_shared<const SharedCaches>()) {
     if (!QDir().mkpath(this->out_dir))
         throw std::runtime_error(to_std(QStringLiteral("cannot create folder ") + this->out_dir));
 }
@@ -106,7 +115,7 @@ DownloadResult PaperDownloader::download(const QString& doi,
         }
     };
 
-    const std::unique_ptr<HttpSession> session = _session(proxy, cookies);
+    const std::unique_ptr<HttpSession> session = _session(proxy, cookies, out_dir, _caches);
     result.title = _get_title(result.doi, email, *session, endpoints);
     for (const SourceEntry& source : chain()) {
         report(source.name, "trying", {});
@@ -159,21 +168,28 @@ QList<SourceEntry> PaperDownloader::chain() const {
     return sources;
 }
 
-std::unique_ptr<HttpSession> PaperDownloader::_session(const QString& proxy,
-                                                       const QString& cookies) {
+std::unique_ptr<HttpSession> PaperDownloader::_session(const QString& proxy, const QString& cookies,
+                                                       const QString& download_dir,
+                                                       std::shared_ptr<const SharedCaches> caches) {
     SessionOptions options;
     options.headers = browser_headers();
     options.proxy = proxy;
     options.cookies = cookies;
+    options.download_dir = download_dir;
+    options.shared_caches = std::move(caches);
     return std::make_unique<Session>(std::move(options));
 }
 
 bool PaperDownloader::_is_pdf(const QByteArray& content) {
-    return content.size() >= MIN_PDF_BYTES && content.startsWith("%PDF");
+    return is_pdf(content, content.size());
 }
 
-std::optional<QByteArray> PaperDownloader::_fetch_pdf(const QString& url, HttpSession& session,
-                                                      const QString& referer) {
+bool PaperDownloader::_is_pdf(const BodyFile& file) {
+    return is_pdf(file.head(), file.size());
+}
+
+std::optional<BodyFile> PaperDownloader::_fetch_pdf(const QString& url, HttpSession& session,
+                                                    const QString& referer) {
     return _fetch_candidate(url, session, referer).pdf;
 }
 
@@ -188,13 +204,13 @@ PaperDownloader::Candidate PaperDownloader::_fetch_candidate(const QString& url,
         options.timeout_s = FETCH_TIMEOUT_S;
         if (!referer.isEmpty())
             options.headers = {{QStringLiteral("Referer"), referer}};
-        HttpResponse response = session.get(url, options);
-        if (response.status != 200)
+        FileResponse response = session.get_file(url, options);
+        if (response.answer.status != 200)
             return {};
         if (_is_pdf(response.body))
             return {std::move(response.body), std::nullopt};
-        if (is_html(response))
-            return {std::nullopt, std::move(response)};
+        if (is_html(response.answer, response.body))
+            return {std::nullopt, page_of(response)};
     } catch (...) {
         // An unreachable candidate is simply not a PDF.
     }
@@ -215,6 +231,18 @@ QString PaperDownloader::_save(const QByteArray& content, const QString& doi,
     if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
         throw std::runtime_error(
             to_std(QStringLiteral("%1 (writing %2)").arg(file.errorString(), _file_name(doi))));
+    return path;
+}
+
+QString PaperDownloader::_save(BodyFile file, const QString& doi, const QString& out_dir) {
+    const QString path = QDir(out_dir).absoluteFilePath(_file_name(doi));
+    std::error_code error;
+    std::filesystem::rename(file.path().toStdU16String(), path.toStdU16String(), error);
+    if (error)
+        throw std::runtime_error(
+            to_std(QStringLiteral("%1 (writing %2)")
+                       .arg(QString::fromLocal8Bit(error.message()), _file_name(doi))));
+    file.release();
     return path;
 }
 

@@ -4,6 +4,7 @@
 #include "config.h"
 #include "engine/records.h"
 #include "net/endpoints.h"
+#include "net/shared_caches.h"
 
 #include <vellumark/source.h>
 
@@ -39,20 +40,28 @@ public:
     // The ten built-in sources in chain order, then the plug-in sources.
     QList<SourceEntry> chain() const;
 
-    static std::unique_ptr<HttpSession> _session(const QString& proxy, const QString& cookies);
+    // A session whose streamed answers go to download_dir, sharing caches when given.
+    static std::unique_ptr<HttpSession> _session(const QString& proxy, const QString& cookies,
+                                                 const QString& download_dir = {},
+                                                 std::shared_ptr<const SharedCaches> caches = {});
+    // One rule, on the first bytes and the size: more than 1024 bytes that begin "%PDF".
     static bool _is_pdf(const QByteArray& content);
-    static std::optional<QByteArray> _fetch_pdf(const QString& url, HttpSession& session,
-                                                const QString& referer = {});
+    static bool _is_pdf(const BodyFile& file);
+    // The candidate's body streamed to a file beside the saved PDFs, when it is a PDF.
+    static std::optional<BodyFile> _fetch_pdf(const QString& url, HttpSession& session,
+                                              const QString& referer = {});
     // What _fetch_pdf saw: the PDF, or the HTML page that the address answered instead with
-    // status 200 (an article page named in place of its file).
+    // status 200 (an article page named in place of its file), read back from its start.
     struct Candidate {
-        std::optional<QByteArray> pdf;
+        std::optional<BodyFile> pdf;
         std::optional<HttpResponse> page;
     };
     static Candidate _fetch_candidate(const QString& url, HttpSession& session,
                                       const QString& referer = {});
-    // Throws std::runtime_error with the file system's description when writing fails.
+    // Both throw std::runtime_error with the file system's description when writing fails.
     static QString _save(const QByteArray& content, const QString& doi, const QString& out_dir);
+    // Renames the body file into place, replacing any file of that name.
+    static QString _save(BodyFile file, const QString& doi, const QString& out_dir);
     static QString _file_name(const QString& doi);
     static QString _get_title(const QString& doi, const QString& email, HttpSession& session,
                               const Endpoints& endpoints);
@@ -67,6 +76,7 @@ public:
 
 private:
     PauseFunction _pause;
+    std::shared_ptr<const SharedCaches> _caches; // the connections of every download of a run
 };
 
 } // namespace vellumark

@@ -126,12 +126,14 @@ SourceResult Sources::_try_doi_redirect(const QString& doi, HttpSession& session
     // Unlike the others this source never explains an error: a landing page that cannot be
     // read is just a page without a PDF.
     try {
-        const HttpResponse page =
-            session.get(endpoints.url("doi_resolver", doi_for_path(doi)), service_request());
-        if (page.status != 200)
-            return http_failure(page.status);
-        if (PaperDownloader::_is_pdf(page.body))
-            return SourceResult::found(page.body);
+        // Streamed: the resolver often leads straight to the PDF itself.
+        FileResponse answer =
+            session.get_file(endpoints.url("doi_resolver", doi_for_path(doi)), service_request());
+        if (answer.answer.status != 200)
+            return http_failure(answer.answer.status);
+        if (PaperDownloader::_is_pdf(answer.body))
+            return SourceResult::found(std::move(answer.body));
+        const HttpResponse page = page_of(answer);
         const LandingPageLinks links = read_landing_page(page.body, page.charset, page.final_url);
         CandidateFetcher candidates(session, page.final_url);
         for (const QString& url : links.candidates())

@@ -112,7 +112,13 @@ CandidateFetcher::CandidateFetcher(HttpSession& session, QString referer, Pages 
     , _referer(std::move(referer))
     , _pages(pages) {}
 
-std::optional<QByteArray> CandidateFetcher::fetch(const QString& url) {
+HttpResponse page_of(const FileResponse& response) {
+    HttpResponse page = response.answer;
+    page.body = response.body.read(PAGE_READ_BYTES);
+    return page;
+}
+
+std::optional<BodyFile> CandidateFetcher::fetch(const QString& url) {
     if (url.isEmpty() || _tried.contains(url))
         return std::nullopt;
     _tried.insert(url);
@@ -123,14 +129,14 @@ std::optional<QByteArray> CandidateFetcher::fetch(const QString& url) {
     return _pdf_of_page(*candidate.page);
 }
 
-std::optional<QByteArray> CandidateFetcher::first(const QStringList& urls) {
+std::optional<BodyFile> CandidateFetcher::first(const QStringList& urls) {
     for (const QString& url : urls)
         if (auto pdf = fetch(url))
             return pdf;
     return std::nullopt;
 }
 
-std::optional<QByteArray> CandidateFetcher::_pdf_of_page(const HttpResponse& page) {
+std::optional<BodyFile> CandidateFetcher::_pdf_of_page(const HttpResponse& page) {
     const QStringList metas = read_landing_page(page.body, page.charset, page.final_url).meta_urls;
     if (metas.isEmpty() || _tried.contains(metas.first()))
         return std::nullopt;

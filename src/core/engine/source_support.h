@@ -53,6 +53,12 @@ QString quoted_doi(const QString& doi);
 // stays.
 Json results_for_doi(const Json& results, const QString& doi);
 
+// A streamed answer as a page: the body read back from the start of its file, at most
+// PAGE_READ_BYTES of it. The links of a page are in its head and first screens, so a page of any
+// size is read in bounded memory.
+inline constexpr qint64 PAGE_READ_BYTES = qint64(8) * 1024 * 1024;
+HttpResponse page_of(const FileResponse& response);
+
 // Fetches candidate addresses in the order they are offered, each distinct address only once:
 // services and landing pages often name the same file several times.
 class CandidateFetcher {
@@ -65,12 +71,12 @@ public:
     explicit CandidateFetcher(HttpSession& session, QString referer = {},
                               Pages pages = Pages::IGNORE);
 
-    std::optional<QByteArray> fetch(const QString& url);
+    std::optional<BodyFile> fetch(const QString& url);
     // The first of the candidates that yields a PDF.
-    std::optional<QByteArray> first(const QStringList& urls);
+    std::optional<BodyFile> first(const QStringList& urls);
 
 private:
-    std::optional<QByteArray> _pdf_of_page(const HttpResponse& page);
+    std::optional<BodyFile> _pdf_of_page(const HttpResponse& page);
 
     HttpSession& _session;
     QString _referer;

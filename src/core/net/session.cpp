@@ -1,17 +1,28 @@
 #include "net/session.h"
 
+#include "net/shared_caches.h"
 #include "net/url_query.h"
-
 #include "text.h"
 
 #include <vellumark/json.h>
 
 #include <curl/curl.h>
 
+#include <QDir>
+#include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryFile>
 #include <QUrl>
 
 #include <cctype>
+#include <cerrno>
+#include <cstring>
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace vellumark {
 
@@ -24,20 +35,33 @@ struct SlistDeleter {
 };
 using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
 
+// The most idle connections a run's shared cache keeps open, over all hosts and threads.
+constexpr long SHARED_CONNECTIONS = 100;
+
 struct Transfer {
-    QByteArray body;
-    qint64 cap = 0;
+    using Writer = std::function<QString(const char*, qsizetype)>;
+    Transfer(const Writer& writer, qint64 limit)
+        : write(writer)
+        , cap(limit) {}
+
+    const Writer& write;
+    const qint64 cap;
+    qint64 received = 0; // decoded bytes, whatever the answer declared
     bool over_cap = false;
+    QString write_error;
 };
 
 size_t on_body(char* data, size_t size, size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
     const size_t bytes = size * count;
-    if (transfer->body.size() + qint64(bytes) > transfer->cap) {
+    if (transfer->received + qint64(bytes) > transfer->cap) {
         transfer->over_cap = true;
         return 0; // makes libcurl abort with CURLE_WRITE_ERROR
     }
-    transfer->body.append(data, qsizetype(bytes));
+    transfer->write_error = transfer->write(data, qsizetype(bytes));
+    if (!transfer->write_error.isEmpty())
+        return 0;
+    transfer->received += qint64(bytes);
     return bytes;
 }
 
@@ -87,6 +111,8 @@ QString describe_failure(CURLcode code, const char* errbuf, const Transfer& tran
                          const RequestOptions& options, const QByteArray& url) {
     if (transfer.over_cap)
         return QStringLiteral("Answer larger than %1 MiB refused").arg(transfer.cap >> 20);
+    if (!transfer.write_error.isEmpty())
+        return QStringLiteral("Answer not written to disk: ") + transfer.write_error;
     const QString host = host_of(url);
     switch (code) {
     case CURLE_OPERATION_TIMEDOUT:
@@ -123,9 +149,24 @@ bool is_hex(char c) {
     return std::isxdigit(static_cast<unsigned char>(c)) != 0;
 }
 
+// Flushes what the file holds to the disk, so that a rename after it never exposes a file whose
+// content a crash of the machine could still lose.
+QString sync_to_disk(QFile& file) {
+    if (!file.flush())
+        return file.errorString();
+#ifdef Q_OS_WIN
+    const bool synced = _commit(file.handle()) == 0;
+#else
+    const bool synced = ::fdatasync(file.handle()) == 0;
+#endif
+    return synced ? QString() : QString::fromLocal8Bit(std::strerror(errno));
+}
+
 } // namespace
 
 struct Session::Handle {
+    // Declared first, so it is released after the handle that uses it.
+    std::shared_ptr<const SharedCaches> caches;
     CURL* curl = curl_easy_init();
     ~Handle() { curl_easy_cleanup(curl); }
 };
@@ -165,23 +206,61 @@ QByteArray requote_url(const QString& url) {
 Session::Session(SessionOptions options)
     : _options(std::move(options))
     , _cookie_header(parse_cookie_text(_options.cookies))
-    , _handle(std::make_unique<Handle>()) {}
+    , _handle(std::make_unique<Handle>()) {
+    _handle->caches = _options.shared_caches;
+}
 
 Session::~Session() = default;
 
 HttpResponse Session::get(const QString& url, const RequestOptions& options) {
+    QByteArray body;
+    const BodyWriter keep = [&body](const char* data, qsizetype bytes) {
+        body.append(data, bytes);
+        return QString();
+    };
+    HttpResponse response = _perform(url, options, keep, _options.max_body_bytes);
+    response.body = std::move(body);
+    return response;
+}
+
+FileResponse Session::get_file(const QString& url, const RequestOptions& options) {
+    const QString dir = _options.download_dir.isEmpty() ? QDir::tempPath() : _options.download_dir;
+    QTemporaryFile file(QDir(dir).filePath(QStringLiteral(".vellumark-XXXXXX.part")));
+    file.setAutoRemove(false); // the BodyFile below removes it, also when anything throws
+    if (!file.open())
+        throw NetworkError(to_std(QStringLiteral("Cannot create a file in %1: %2")
+                                      .arg(QDir::toNativeSeparators(dir), file.errorString())));
+    FileResponse result;
+    result.body = BodyFile(file.fileName());
+    const BodyWriter write = [&file, &result](const char* data, qsizetype bytes) {
+        if (file.write(data, bytes) != bytes)
+            return file.errorString();
+        result.body.note_written(data, bytes);
+        return QString();
+    };
+    result.answer = _perform(url, options, write, _options.max_file_bytes);
+    if (const QString error = sync_to_disk(file); !error.isEmpty())
+        throw NetworkError(to_std(QStringLiteral("Answer not written to disk: ") + error));
+    return result;
+}
+
+HttpResponse Session::_perform(const QString& url, const RequestOptions& options,
+                               const BodyWriter& write, qint64 cap) {
     CURL* curl = _handle->curl;
     if (!curl)
         throw NetworkError("HTTP client could not be initialised");
     curl_easy_reset(curl); // keeps connections and the cookies received so far
     curl_easy_setopt(curl, CURLOPT_COOKIEFILE, ""); // the cookie engine, with no file behind it
+    if (_handle->caches) {
+        _handle->caches->attach(curl);
+        curl_easy_setopt(curl, CURLOPT_MAXCONNECTS, SHARED_CONNECTIONS);
+    }
 
     QByteArray address = requote_url(url);
     if (!options.query.empty())
         address += (address.contains('?') ? '&' : '?') + encode_query(options.query);
 
-    Transfer transfer;
-    transfer.cap = _options.max_body_bytes;
+    Transfer transfer(write, cap);
     char errbuf[CURL_ERROR_SIZE] = {};
     const Slist headers = build_headers(_options.headers, options.headers);
     const QByteArray proxy = _options.proxy.toUtf8();
@@ -221,7 +300,6 @@ HttpResponse Session::get(const QString& url, const RequestOptions& options) {
     curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type);
     response.content_type = QString::fromUtf8(type ? type : "");
     response.charset = charset_of(response.content_type);
-    response.body = std::move(transfer.body);
     return response;
 }
 

@@ -5,16 +5,24 @@
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 namespace vellumark {
+
+class SharedCaches;
 
 struct SessionOptions {
     HeaderList headers{}; // sent with every request; a request's own header of the same name wins
     QString proxy{};      // one proxy for http and https; empty means a direct connection
     QString cookies{};    // "a=1; b=2": sent to every host, beside the cookies servers set
-    qint64 max_body_bytes = qint64(512) * 1024 * 1024;
+    qint64 max_body_bytes = qint64(512) * 1024 * 1024; // an answer read whole
+    qint64 max_file_bytes = qint64(512) * 1024 * 1024; // an answer written to a file
     long max_redirects = 20;
+    QString download_dir{}; // where get_file writes; empty means the system's temporary folder
+    // Connections, DNS answers and TLS sessions shared with the other sessions of a run; none
+    // when empty.
+    std::shared_ptr<const SharedCaches> shared_caches{};
 };
 
 // Not thread-safe: a session belongs to one download, on one thread.
@@ -26,9 +34,15 @@ public:
     Session& operator=(const Session&) = delete;
 
     HttpResponse get(const QString& url, const RequestOptions& options = {}) override;
+    FileResponse get_file(const QString& url, const RequestOptions& options = {}) override;
 
 private:
     struct Handle;
+    // Keeps one piece of the body as it arrives; returns why it could not, or an empty text.
+    using BodyWriter = std::function<QString(const char* data, qsizetype bytes)>;
+    // The request made, its body handed to write piece by piece, at most cap bytes of it.
+    HttpResponse _perform(const QString& url, const RequestOptions& options,
+                          const BodyWriter& write, qint64 cap);
     SessionOptions _options;
     QString _cookie_header;
     std::unique_ptr<Handle> _handle;

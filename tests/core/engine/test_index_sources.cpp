@@ -2,6 +2,7 @@
 #include "engine/sources.h"
 #include "support/fake_search.h"
 #include "support/fake_world.h"
+#include "support/source_pdf.h"
 #include "support/test_utils.h"
 
 #include <gtest/gtest.h>
@@ -90,12 +91,13 @@ void run_cases(const std::vector<SourceCase>& cases, const SourceCall& call) {
         const SourceResult r =
             call(c.doi, *session, c.service_down ? all_down() : world.endpoints());
         if (c.pdf_size) {
-            ASSERT_TRUE(r.content.has_value()) << r.reason.toStdString();
-            EXPECT_EQ(r.content->size(), qsizetype(c.pdf_size));
+            const std::optional<QByteArray> pdf = test::pdf_of(r);
+            ASSERT_TRUE(pdf.has_value()) << r.reason.toStdString();
+            EXPECT_EQ(pdf->size(), qsizetype(c.pdf_size));
             EXPECT_EQ(r.reason, "");
             continue;
         }
-        EXPECT_FALSE(r.content.has_value());
+        EXPECT_FALSE(r.has_pdf());
         if (c.error) {
             EXPECT_TRUE(r.reason.startsWith(to_qstring(c.expect))) << r.reason.toStdString();
             EXPECT_LE(r.reason.size(), 80);
@@ -560,7 +562,7 @@ TEST(IndexSources, HostileAnswersEndInAReason) {
         for (const auto& [name, call] : sources) {
             SourceResult r;
             ASSERT_NO_THROW(r = call(DOI, *session, world.endpoints())) << name;
-            EXPECT_FALSE(r.content.has_value()) << name;
+            EXPECT_FALSE(r.has_pdf()) << name;
             EXPECT_FALSE(r.reason.isEmpty()) << name << " " << body.substr(0, 40);
             EXPECT_LE(r.reason.size(), 80) << name;
         }

@@ -4,6 +4,7 @@
 #include "engine/paper_downloader.h"
 #include "engine/sources.h"
 #include "support/fake_world.h"
+#include "support/source_pdf.h"
 #include "support/test_utils.h"
 
 #include <gtest/gtest.h>
@@ -172,12 +173,13 @@ TEST(LandingPageCandidates, ThePagesCitationPdfUrlIsTriedOnceWithThePageAsRefere
             const SourceResult r = service.call(*session, world.endpoints());
             EXPECT_EQ(publisher_paths(world), c.fetched);
             if (!c.found) {
-                EXPECT_FALSE(r.content.has_value());
+                EXPECT_FALSE(r.has_pdf());
                 EXPECT_EQ(r.reason, service.reason_without_pdf);
                 continue;
             }
-            ASSERT_TRUE(r.content.has_value()) << to_std(r.reason);
-            EXPECT_EQ(r.content->size(), 3333);
+            const std::optional<QByteArray> saved = test::pdf_of(r);
+            ASSERT_TRUE(saved.has_value()) << to_std(r.reason);
+            EXPECT_EQ(saved->size(), 3333);
             const auto pdf = world.server.requests_matching("/publisher/files/paper\\.pdf");
             ASSERT_EQ(pdf.size(), 1u);
             const std::string page = c.fetched[c.fetched.size() - 2];

@@ -29,7 +29,7 @@ const QStringList BUILT_IN = {
 SourceEntry fixed_source(const QString& name, std::optional<QByteArray> content,
                          QString reason = {}) {
     return {name, [content, reason](const QString&, HttpSession&) {
-                return SourceResult{content, reason};
+                return SourceResult{content, reason, std::nullopt};
             }};
 }
 
@@ -41,6 +41,12 @@ template <typename Error> SourceEntry throwing_source(const QString& name, Error
 
 QByteArray pdf(size_t size) {
     return QByteArray::fromStdString(test::pdf_bytes(size));
+}
+
+// Every entry of the folder, hidden ones included: half-written files have nowhere to hide.
+QStringList entries(const QString& dir) {
+    return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                               QDir::NoDotAndDotDot);
 }
 
 QStringList names_of(const QList<SourceAttempt>& attempts) {
@@ -209,6 +215,80 @@ TEST_F(DownloaderTest, UnwritablePdfIsAnErrorAndTheChainGoesOn) {
     }
     EXPECT_FALSE(world.requests("semantic_scholar").empty());
     EXPECT_TRUE(QFileInfo(QDir(ws.out_dir()).filePath("10.1000_xyz.pdf")).isDir());
+    EXPECT_EQ(entries(ws.out_dir()), QStringList{"10.1000_xyz.pdf"}) << "no streamed file is left";
+}
+
+TEST_F(DownloaderTest, CandidatesStreamIntoTheOutputFolderAndOnlyTheAcceptedPdfStays) {
+    const std::string served = test::pdf_bytes(300000);
+    world.route("unpaywall", "v2/.*", [&](const RecordedRequest&) {
+        std::string locations;
+        for (const char* name : {"page", "short", "gone", "paper"})
+            locations += std::string(locations.empty() ? "" : ",") + R"({"url_for_pdf": ")" +
+                         to_std(world.url("files", name)) + R"("})";
+        return Reply::json(R"({"is_oa": true, "oa_locations": [)" + locations + "]}");
+    });
+    world.route("files", "page", Reply::html("<html>" + std::string(5000, ' ') + "</html>"));
+    world.route("files", "short", Reply::pdf(1024));
+    Reply gone = Reply::pdf(4096);
+    gone.status = 404;
+    world.route("files", "gone", gone);
+    Reply paper = Reply::pdf(served.size());
+    paper.gzip = true;
+    world.route("files", "paper", paper);
+    vellumark::test::write_file(QDir(ws.out_dir()).filePath("10.1000_xyz.pdf"), "an old copy");
+
+    const DownloadResult r = run(DOI);
+
+    ASSERT_TRUE(r.success) << r.error.toStdString();
+    EXPECT_EQ(r.source, "Unpaywall");
+    EXPECT_EQ(world.requests("files").size(), 4u);
+    EXPECT_EQ(vellumark::test::read_all(r.path), QByteArray::fromStdString(served));
+    EXPECT_EQ(entries(ws.out_dir()), QStringList{"10.1000_xyz.pdf"});
+}
+
+TEST_F(DownloaderTest, AStreamedBodyLivesBesideThePdfsAndGoesWhenTheSourceFails) {
+    world.route("files", "paper", Reply::pdf(8000));
+    QString seen_at;
+    bool existed = false;
+    const SourceEntry streams_then_throws = {
+        "Streamer", [&](const QString&, HttpSession& session) -> SourceResult {
+            const FileResponse got = session.get_file(world.url("files", "paper"));
+            seen_at = QFileInfo(got.body.path()).absolutePath();
+            existed = QFileInfo::exists(got.body.path());
+            throw std::runtime_error("broke after the download");
+        }};
+    const SourceEntry streams_wrong_status = {
+        "Wrong status", [&](const QString&, HttpSession& session) {
+            FileResponse got = session.get_file(world.url("files", "missing"));
+            return SourceResult::found(std::move(got.body)); // a 404 page is not a PDF
+        }};
+    const DownloadResult r = run(DOI, {streams_then_throws, streams_wrong_status});
+
+    EXPECT_FALSE(r.success);
+    EXPECT_EQ(r.attempts.at(10), (SourceAttempt{"Streamer", "ERROR", "broke after the download"}));
+    EXPECT_EQ(r.attempts.at(11), (SourceAttempt{"Wrong status", "FAIL", "no PDF"}));
+    EXPECT_EQ(seen_at, QDir(ws.out_dir()).absolutePath());
+    EXPECT_TRUE(existed);
+    EXPECT_EQ(entries(ws.out_dir()), QStringList());
+}
+
+TEST_F(DownloaderTest, PluginBytesAndStreamedFilesAreBothSaved) {
+    world.route("files", "paper", Reply::pdf(6000));
+    const SourceEntry streams = {"Streamer", [&](const QString&, HttpSession& session) {
+                                     FileResponse got =
+                                         session.get_file(world.url("files", "paper"));
+                                     return SourceResult::found(std::move(got.body));
+                                 }};
+    const DownloadResult bytes = run(DOI, {fixed_source("Bytes", pdf(3000))});
+    const DownloadResult streamed = run("10.1000/other", {streams});
+
+    ASSERT_TRUE(bytes.success);
+    EXPECT_EQ(bytes.source, "Bytes");
+    EXPECT_EQ(vellumark::test::read_all(bytes.path), pdf(3000));
+    ASSERT_TRUE(streamed.success);
+    EXPECT_EQ(streamed.source, "Streamer");
+    EXPECT_EQ(vellumark::test::read_all(streamed.path), pdf(6000));
+    EXPECT_EQ(entries(ws.out_dir()), (QStringList{"10.1000_other.pdf", "10.1000_xyz.pdf"}));
 }
 
 TEST_F(DownloaderTest, DoiIsTrimmedEverywhere) {

@@ -2,6 +2,7 @@
 // preprint server.
 #include "plugin_test_support.h"
 #include "support/fake_server.h"
+#include "support/source_pdf.h"
 #include "support/temp_settings.h"
 #include "support/test_utils.h"
 
@@ -76,8 +77,8 @@ TEST_F(BiorxivPlugin, FetchesTheHighestVersion) {
     fake.route("/api/details/biorxiv/" + doi, Reply::json(details({"1", "3", "2"})));
     fake.route("/biorxiv-site/content/" + doi + "v3.full.pdf", Reply::pdf(4096));
     const SourceResult result = fetch(to_qstring(doi));
-    ASSERT_TRUE(result.content) << result.reason.toStdString();
-    EXPECT_EQ(result.content->size(), 4096);
+    ASSERT_TRUE(result.file) << result.reason.toStdString(); // streamed, not held in memory
+    EXPECT_EQ(pdf_of(result), QByteArray::fromStdString(pdf_bytes(4096)));
     EXPECT_TRUE(result.reason.isEmpty());
     EXPECT_EQ(paths(), (std::vector<std::string>{"/api/details/biorxiv/" + doi,
                                                  "/biorxiv-site/content/" + doi + "v3.full.pdf"}));
@@ -90,7 +91,7 @@ TEST_F(BiorxivPlugin, BothTriesMedrxivWhenBiorxivHasNoPreprint) {
     fake.route("/api/details/medrxiv/" + doi, Reply::json(details({"2"})));
     fake.route("/medrxiv-site/content/" + doi + "v2.full.pdf", Reply::pdf());
     const SourceResult result = fetch(to_qstring(doi));
-    ASSERT_TRUE(result.content) << result.reason.toStdString();
+    ASSERT_TRUE(result.has_pdf()) << result.reason.toStdString();
     EXPECT_EQ(paths().size(), 3u);
 }
 
@@ -116,7 +117,7 @@ TEST_P(BiorxivFailure, GivesNoContentAndItsReason) {
     fake.route("/api/details/.*", Reply::json(c.api_body, c.api_status));
     fake.route("/.*-site/content/.*", Reply::html("<html>challenge</html>", 403));
     const SourceResult result = fetch(QString::fromUtf8(c.doi));
-    EXPECT_FALSE(result.content);
+    EXPECT_FALSE(result.has_pdf());
     EXPECT_EQ(result.reason, QString::fromUtf8(c.reason));
     EXPECT_EQ(fake.requests().size(), c.requests);
 }

@@ -74,10 +74,12 @@ TEST_F(PluginLoading, BrokenFoldersGiveOneDiagnosticEachAndTheRestLoads) {
                        "plug-in SDK (it has no vellumark_plugin_abi record)"),
         QStringLiteral("Failed to load plugin unsafe: manifest.json holds an id that cannot name "
                        "a plug-in folder"),
-        QStringLiteral("Failed to load plugin wrong_qt: module was built for plug-in SDK 1 and "
-                       "Qt 5, but this application provides plug-in SDK 1 and Qt 6"),
+        QStringLiteral("Failed to load plugin wrong_qt: module was built for plug-in SDK %1 and "
+                       "Qt 5, but this application provides plug-in SDK %1 and Qt 6")
+            .arg(PLUGIN_SDK_VERSION),
         QStringLiteral("Failed to load plugin wrong_sdk: module was built for plug-in SDK 999 and "
-                       "Qt 6, but this application provides plug-in SDK 1 and Qt 6"),
+                       "Qt 6, but this application provides plug-in SDK %1 and Qt 6")
+            .arg(PLUGIN_SDK_VERSION),
     };
     for (const QString& line : exact)
         EXPECT_TRUE(log.lines.contains(line)) << line.toStdString();

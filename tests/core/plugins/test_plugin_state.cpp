@@ -109,7 +109,7 @@ TEST_F(PluginState, SourceEntriesOutliveUninstallAndKeepTheirInstance) {
 
     Session session;
     const SourceResult result = sources[0].fetch("10.1/x", session);
-    EXPECT_FALSE(result.content);
+    EXPECT_FALSE(result.has_pdf());
     EXPECT_EQ(result.reason, QStringLiteral("Alpha|10.1/x|42"));
 }
 

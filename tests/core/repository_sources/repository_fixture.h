@@ -5,6 +5,7 @@
 #include "engine/sources.h"
 #include "net/session.h"
 #include "support/fake_world.h"
+#include "support/source_pdf.h"
 #include "support/test_utils.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +28,11 @@ public:
     HttpResponse get(const QString& url, const RequestOptions& options = {}) override {
         calls.push_back({url, options});
         return _session.get(url, options);
+    }
+
+    FileResponse get_file(const QString& url, const RequestOptions& options = {}) override {
+        calls.push_back({url, options});
+        return _session.get_file(url, options);
     }
 
     std::vector<Call> calls;
@@ -85,11 +91,12 @@ protected:
 
     static void expect_outcome(const SourceResult& result, bool found, const QString& reason) {
         if (found) {
-            ASSERT_TRUE(result.content.has_value());
-            EXPECT_TRUE(result.content->startsWith("%PDF"));
-            EXPECT_GT(result.content->size(), 1024);
+            const std::optional<QByteArray> pdf = pdf_of(result);
+            ASSERT_TRUE(pdf.has_value());
+            EXPECT_TRUE(pdf->startsWith("%PDF"));
+            EXPECT_GT(pdf->size(), 1024);
         } else {
-            EXPECT_FALSE(result.content.has_value());
+            EXPECT_FALSE(result.has_pdf());
         }
         EXPECT_EQ(result.reason, reason);
     }

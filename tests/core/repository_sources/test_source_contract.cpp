@@ -46,6 +46,7 @@ public:
     explicit ThrowingSession(Error error)
         : _error(std::move(error)) {}
     HttpResponse get(const QString&, const RequestOptions&) override { throw _error; }
+    FileResponse get_file(const QString&, const RequestOptions&) override { throw _error; }
 
 private:
     Error _error;
@@ -62,7 +63,7 @@ TEST_F(RepositorySourcesTest, ErrorsEndTheSourceWithTheirDescriptionCut) {
         SCOPED_TRACE(source.name);
         const auto expect_reason = [&](HttpSession& s, const QString& description) {
             const SourceResult result = source.call(s, endpoints);
-            EXPECT_FALSE(result.content.has_value());
+            EXPECT_FALSE(result.has_pdf());
             EXPECT_EQ(result.reason, source.describes_errors ? description : QString());
         };
         expect_reason(network, long_text.left(80));
@@ -78,7 +79,7 @@ TEST_F(RepositorySourcesTest, UnreachableServiceIsAReasonNotAnEscape) {
     for (const NamedSource& source : five_sources()) {
         SCOPED_TRACE(source.name);
         const SourceResult result = source.call(session, closed);
-        EXPECT_FALSE(result.content.has_value());
+        EXPECT_FALSE(result.has_pdf());
         if (source.describes_errors) {
             EXPECT_FALSE(result.reason.isEmpty());
             EXPECT_LE(result.reason.size(), 80);
