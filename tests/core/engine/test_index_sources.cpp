@@ -430,7 +430,8 @@ TEST(EuropePmc, TheRequestedPaperOrNoneWhenTheSearchRanksOthersFirst) {
         europepmc_search(world, FakeSearchIndex(c.papers));
         const auto session = PaperDownloader::_session({}, {});
         const SourceResult r = Sources::_try_europepmc(c.doi, *session, world.endpoints());
-        EXPECT_EQ(r.content ? size_t(r.content->size()) : 0u, c.pdf_size);
+        const std::optional<QByteArray> pdf = test::pdf_of(r);
+        EXPECT_EQ(pdf ? size_t(pdf->size()) : 0u, c.pdf_size);
         EXPECT_EQ(r.reason, c.reason);
         EXPECT_TRUE(world.requests("europepmc_site", "articles/PMC300.*").empty())
             << "another paper's PDF was fetched";
