@@ -5,6 +5,7 @@
 #include "net/session.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSaveFile>
@@ -236,6 +237,8 @@ QString PaperDownloader::_save(const QByteArray& content, const QString& doi,
 
 QString PaperDownloader::_save(BodyFile file, const QString& doi, const QString& out_dir) {
     const QString path = QDir(out_dir).absoluteFilePath(_file_name(doi));
+    if (QFileInfo(path).isFile()) // a file replaced keeps its permissions, as QSaveFile does
+        QFile::setPermissions(file.path(), QFile::permissions(path));
     std::error_code error;
     std::filesystem::rename(file.path().toStdU16String(), path.toStdU16String(), error);
     if (error)

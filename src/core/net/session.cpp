@@ -10,8 +10,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QRegularExpression>
-#include <QTemporaryFile>
 #include <QUrl>
 
 #include <cctype>
@@ -21,6 +21,7 @@
 #ifdef Q_OS_WIN
 #include <io.h>
 #else
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -149,18 +150,71 @@ bool is_hex(char c) {
     return std::isxdigit(static_cast<unsigned char>(c)) != 0;
 }
 
-// Flushes what the file holds to the disk, so that a rename after it never exposes a file whose
-// content a crash of the machine could still lose.
-QString sync_to_disk(QFile& file) {
-    if (!file.flush())
-        return file.errorString();
-#ifdef Q_OS_WIN
-    const bool synced = _commit(file.handle()) == 0;
-#else
-    const bool synced = ::fdatasync(file.handle()) == 0;
-#endif
-    return synced ? QString() : QString::fromLocal8Bit(std::strerror(errno));
+// Creates a new file of its own in dir, hidden and marked as a part while it is written, with
+// the permissions any new file gets there (the umask applies), as a saved PDF will keep them.
+bool open_part_file(QFile& file, const QString& dir) {
+    constexpr int ATTEMPTS = 16; // a name taken by another file is simply drawn again
+    constexpr QFile::Permissions NEW_FILE = QFile::ReadOwner | QFile::WriteOwner |
+                                            QFile::ReadGroup | QFile::WriteGroup |
+                                            QFile::ReadOther | QFile::WriteOther;
+    for (int attempt = 0; attempt < ATTEMPTS; ++attempt) {
+        const QString name =
+            QStringLiteral(".vellumark-%1.part")
+                .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
+        file.setFileName(QDir(dir).filePath(name));
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly, NEW_FILE))
+            return true;
+    }
+    return false;
 }
+
+// Writes a body to its file and has the system start writing each finished stretch to the disk
+// as the transfer goes on, so that the sync at the end, which keeping the file needs, has little
+// left to wait for.
+class DiskWriter {
+public:
+    explicit DiskWriter(QFile& file)
+        : _file(file) {}
+
+    // An empty text, or why the piece could not be written.
+    QString write(const char* data, qsizetype bytes) {
+        if (_file.write(data, bytes) != bytes)
+            return _file.errorString();
+        _written += bytes;
+        if (_written - _started >= WRITEBACK_STEP)
+            _start_writeback();
+        return {};
+    }
+
+    // Flushes what the file holds to the disk, so that a rename after it never exposes a file
+    // whose content a crash of the machine could still lose.
+    QString finish() {
+        if (!_file.flush())
+            return _file.errorString();
+#ifdef Q_OS_WIN
+        const bool synced = _commit(_file.handle()) == 0;
+#else
+        const bool synced = ::fdatasync(_file.handle()) == 0;
+#endif
+        return synced ? QString() : QString::fromLocal8Bit(std::strerror(errno));
+    }
+
+private:
+    static constexpr qint64 WRITEBACK_STEP = qint64(4) * 1024 * 1024;
+
+    void _start_writeback() {
+        if (!_file.flush())
+            return; // the next write or finish() reports it
+#ifdef Q_OS_LINUX
+        ::sync_file_range(_file.handle(), _started, _written - _started, SYNC_FILE_RANGE_WRITE);
+#endif
+        _started = _written;
+    }
+
+    QFile& _file;
+    qint64 _written = 0;
+    qint64 _started = 0; // where the stretch not yet handed to the disk begins
+};
 
 } // namespace
 
@@ -225,21 +279,21 @@ HttpResponse Session::get(const QString& url, const RequestOptions& options) {
 
 FileResponse Session::get_file(const QString& url, const RequestOptions& options) {
     const QString dir = _options.download_dir.isEmpty() ? QDir::tempPath() : _options.download_dir;
-    QTemporaryFile file(QDir(dir).filePath(QStringLiteral(".vellumark-XXXXXX.part")));
-    file.setAutoRemove(false); // the BodyFile below removes it, also when anything throws
-    if (!file.open())
+    QFile file;
+    if (!open_part_file(file, dir))
         throw NetworkError(to_std(QStringLiteral("Cannot create a file in %1: %2")
                                       .arg(QDir::toNativeSeparators(dir), file.errorString())));
     FileResponse result;
-    result.body = BodyFile(file.fileName());
-    const BodyWriter write = [&file, &result](const char* data, qsizetype bytes) {
-        if (file.write(data, bytes) != bytes)
-            return file.errorString();
-        result.body.note_written(data, bytes);
-        return QString();
+    result.body = BodyFile(file.fileName()); // removes the file, also when anything throws
+    DiskWriter disk(file);
+    const BodyWriter write = [&disk, &result](const char* data, qsizetype bytes) {
+        QString error = disk.write(data, bytes);
+        if (error.isEmpty())
+            result.body.note_written(data, bytes);
+        return error;
     };
     result.answer = _perform(url, options, write, _options.max_file_bytes);
-    if (const QString error = sync_to_disk(file); !error.isEmpty())
+    if (const QString error = disk.finish(); !error.isEmpty())
         throw NetworkError(to_std(QStringLiteral("Answer not written to disk: ") + error));
     return result;
 }

@@ -246,6 +246,25 @@ TEST_F(DownloaderTest, CandidatesStreamIntoTheOutputFolderAndOnlyTheAcceptedPdfS
     EXPECT_EQ(entries(ws.out_dir()), QStringList{"10.1000_xyz.pdf"});
 }
 
+TEST_F(DownloaderTest, StreamedPdfGetsANewFilesPermissionsOrKeepsThoseOfTheFileItReplaces) {
+    unpaywall_has_pdf("10\\.1000/.*");
+    const QString reference = ws.path("reference");
+    vellumark::test::write_file(reference, "any new file");
+    const QString replaced = QDir(ws.out_dir()).filePath("10.1000_old.pdf");
+    vellumark::test::write_file(replaced, "an old copy");
+    ASSERT_TRUE(QFile::setPermissions(replaced, QFile::ReadOwner | QFile::WriteOwner));
+    const QFile::Permissions owner_only = QFile::permissions(replaced);
+
+    const DownloadResult fresh = run(DOI);
+    const DownloadResult again = run("10.1000/old");
+
+    ASSERT_TRUE(fresh.success && again.success);
+    EXPECT_EQ(QFile::permissions(fresh.path), QFile::permissions(reference));
+    EXPECT_EQ(again.path, replaced);
+    EXPECT_EQ(QFile::permissions(replaced), owner_only);
+    EXPECT_EQ(QFileInfo(replaced).size(), 2048);
+}
+
 TEST_F(DownloaderTest, AStreamedBodyLivesBesideThePdfsAndGoesWhenTheSourceFails) {
     world.route("files", "paper", Reply::pdf(8000));
     QString seen_at;
