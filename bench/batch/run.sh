@@ -43,7 +43,7 @@ base=http://127.0.0.1:$port
 services="crossref unpaywall semantic_scholar ncbi europepmc europepmc_site arxiv core oa_works
 doi_resolver doaj openalex"
 {
-    printf '{"email": "bench@lab.org", "enabled_plugins": [], "endpoints": {'
+    printf '{"email": "bench@lab.org", "enabled_plugins": [], "pacing": false, "endpoints": {'
     sep=
     for s in $services; do
         printf '%s"%s": "%s/%s"' "$sep" "$s" "$base" "$s"

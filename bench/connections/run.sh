@@ -49,7 +49,7 @@ services=(crossref unpaywall semantic_scholar ncbi europepmc europepmc_site arxi
   doi_resolver doaj openalex)
 service_hosts=$((hosts > 1 ? hosts - 1 : 1))
 {
-  printf '{"email": "bench@lab.org", "enabled_plugins": [], "endpoints": {'
+  printf '{"email": "bench@lab.org", "enabled_plugins": [], "pacing": false, "endpoints": {'
   for i in "${!services[@]}"; do
     port=${ports[$((i % service_hosts))]}
     printf '%s"%s": "http://127.0.0.1:%s/%s"' "$([ "$i" -gt 0 ] && echo ', ')" "${services[$i]}" \

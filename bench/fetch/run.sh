@@ -35,7 +35,7 @@ start_server() {
   for _ in $(seq 100); do grep -q '^ports ' "$work/server.out" 2>/dev/null && break; sleep 0.05; done
   base=http://127.0.0.1:$(awk '/^ports /{print $2}' "$work/server.out")
   {
-    printf '{"email": "bench@lab.org", "enabled_plugins": [], "endpoints": {'
+    printf '{"email": "bench@lab.org", "enabled_plugins": [], "pacing": false, "endpoints": {'
     sep=
     for s in crossref unpaywall semantic_scholar ncbi europepmc europepmc_site arxiv core \
              oa_works doi_resolver doaj openalex; do
