@@ -139,11 +139,11 @@ private:
     void _send_pdf(httplib::Response& res) const {
         const auto pdf = _pdf;
         res.status = 200;
-        res.set_content_provider(
-            pdf->size(), "application/pdf",
-            [pdf](size_t offset, size_t length, httplib::DataSink& sink) {
-                return sink.write(pdf->data() + offset, std::min(length, PIECE_BYTES));
-            });
+        res.set_content_provider(pdf->size(), "application/pdf",
+                                 [pdf](size_t offset, size_t length, httplib::DataSink& sink) {
+                                     return sink.write(pdf->data() + offset,
+                                                       std::min(length, PIECE_BYTES));
+                                 });
     }
 
     const Options _options;
