@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Start-up of the application to its main window shown (first paint done), and its memory once
+# idle, against a minimal Qt Widgets program with one empty window, run in turn, run after run;
+# medians and their ratios. Both run on the offscreen platform with a fresh settings folder.
+#
+#   bench/startup/run.sh [BUILD_DIR]   (default: build; builds both programs there)
+# Environment: RUNS (9).
+set -euo pipefail
+export LC_ALL=C QT_QPA_PLATFORM=offscreen
+cd "$(dirname "$0")/../.."
+build=${1:-build}
+runs=${RUNS:-9}
+
+cmake --build "$build" --target bench_startup_window bench_startup_empty >/dev/null 2>&1 ||
+  { echo "build failed: cmake --build $build" >&2; exit 1; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export XDG_CONFIG_HOME=$work/config VELLUMARK_PLUGIN_DIR=$work/plugins XDG_RUNTIME_DIR=$work/runtime
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+
+# "startup_ms T idle_rss_mib M" of one run; the clock is read just before the program starts.
+once() { "$1" "$(date +%s%N)"; }
+median() { sort -g | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2}'; }
+
+: >"$work/window" && : >"$work/empty"
+once "$build/bench/bench_startup_window" >/dev/null # warm-up; also writes the first settings
+once "$build/bench/bench_startup_empty" >/dev/null
+for _ in $(seq "$runs"); do
+  once "$build/bench/bench_startup_window" >>"$work/window"
+  once "$build/bench/bench_startup_empty" >>"$work/empty"
+done
+w_ms=$(awk '{print $2}' "$work/window" | median); e_ms=$(awk '{print $2}' "$work/empty" | median)
+w_mib=$(awk '{print $4}' "$work/window" | median); e_mib=$(awk '{print $4}' "$work/empty" | median)
+printf '%-14s %12s %14s\n' program startup_ms idle_rss_mib
+printf '%-14s %12.1f %14.1f\n' vellumark "$w_ms" "$w_mib" "empty window" "$e_ms" "$e_mib"
+awk -v a="$w_ms" -v b="$e_ms" -v c="$w_mib" -v d="$e_mib" 'BEGIN {
+  printf "ratios: start-up %.2f, idle memory %.2f (target <= 1.5 each; medians of %d runs)\n",
+         a / b, c / d, '"$runs"' }'

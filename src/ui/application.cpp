@@ -1,0 +1,21 @@
+#include "application.h"
+
+#include "app_icon.h"
+#include "style.h"
+
+#include <QApplication>
+#include <QFont>
+
+namespace vellumark {
+
+void prepare_application(const QString& desktop_file_name) {
+    QApplication::setApplicationName(QStringLiteral("Vellumark"));
+    QApplication::setApplicationVersion(QStringLiteral(VELLUMARK_VERSION));
+    QApplication::setOrganizationName(QStringLiteral("Vellumark"));
+    QGuiApplication::setDesktopFileName(desktop_file_name);
+    qApp->setStyleSheet(STYLE_DARK());
+    QApplication::setFont(QFont(QStringLiteral("Segoe UI"), 10));
+    QApplication::setWindowIcon(get_app_icon());
+}
+
+} // namespace vellumark
