@@ -2,7 +2,9 @@
 // widgets and keeps their geometry, main_window_run.cpp runs batches, main_window_menu.cpp holds
 // the menu bar, languages and themes, main_window_dialogs.cpp opens the settings, plug-in,
 // information and tools dialogs, main_window_detail.cpp is the window's side of the detail
-// panel.
+// panel, main_window_results.cpp retries, clears and exports results,
+// main_window_row_actions.cpp holds the context menus and the row actions of the menus,
+// main_window_translate.cpp translates titles.
 #pragma once
 
 #include "config.h"
@@ -14,8 +16,10 @@
 #include <QHash>
 #include <QMainWindow>
 #include <QMap>
+#include <QPointer>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 QT_BEGIN_NAMESPACE
@@ -39,6 +43,7 @@ class LogView;
 class PluginManager;
 class ResultsTable;
 class StatCard;
+class TranslateWorker;
 
 // Where the window keeps its settings and plug-ins, and how fast a run walks its sources. The
 // application uses the defaults; tests point them at private folders and skip the pauses.
@@ -46,6 +51,7 @@ struct MainWindowOptions {
     QString config_file = config::config_path();
     QString plugins_dir; // empty: the default plug-in folder
     PauseFunction source_pause = random_source_pause;
+    std::function<void()> translate_pause; // empty: the translation's own pause between titles
 };
 
 class MainWindow : public QMainWindow {
@@ -65,6 +71,7 @@ public:
     LogView* log_view() const { return _log; }
     const Settings& settings() const { return _settings; }
     bool run_active() const { return _thread != nullptr; }
+    bool translation_active() const { return _tr_running > 0; } // also a stopped earlier run
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -104,6 +111,65 @@ private:
     void _launch_worker(const QStringList& lines);
     void _set_run_buttons(bool pause, bool resume, bool stop);
     void _release_thread(int wait_ms);
+    bool _open_journal(RunKind kind);
+    DownloadWorker* _prepare_worker(const QStringList& lines, int threads);
+    QString _status_word(const DownloadResult& result) const;
+
+    // Retry, clearing and export (main_window_results.cpp).
+    void _connect_results();
+    void _retry_failed();
+    void _retry_single(int row, const QString& text);
+    void _results_retry_selected();
+    void _on_retry_item_done(const DownloadResult& result);
+    void _clear_results();
+    void _export_csv();
+    void _tools_export_failed();
+    void _update_stats();
+
+    // Context menus and the row actions of the Edit, View and Tools menus
+    // (main_window_row_actions.cpp).
+    void _connect_row_actions();
+    void _table_context_menu(const QPoint& pos);
+    void _log_context_menu(const QPoint& pos);
+    void _attach_local_pdf(int row);
+    void _open_dir();
+    int _results_get_selected_row() const;
+    QList<int> _results_get_selected_rows() const;
+    const DownloadResult* _selected_result() const;
+    void _results_open_pdf();
+    void _results_open_folder();
+    void _results_copy_doi();
+    void _results_copy_path();
+    void _results_copy_title();
+    void _results_search_scholar();
+    void _results_search_pubmed();
+    void _results_open_doi();
+    void _edit_select_all();
+    void _edit_deselect();
+    void _edit_copy_dois();
+    void _edit_copy_titles();
+    void _edit_remove_selected();
+    void _edit_remove_failed();
+    void _view_toggle_log(bool checked);
+    void _view_toggle_side(bool checked);
+    void _remove_rows(const QList<int>& rows);
+    void _save_log();
+    void _copy_text(const QString& text);
+    // Copies one text per row of the selection (or of all), and says how many.
+    void _copy_rows(const QString& unit,
+                    const std::function<QString(const DownloadResult&)>& text_of);
+    QString _attachment_caption() const;
+
+    // Title translation (main_window_translate.cpp).
+    void _connect_translation();
+    void _tools_translate_titles();
+    void _tools_translate_titles_rows(const QList<int>& rows);
+    void _on_translate_result(quint64 row_id, const QString& translated);
+    void _results_restore_titles();
+    void _results_restore_all_titles();
+    void _restore_title(int row);
+    QList<int> _all_rows() const;
+    void _end_translation(int wait_ms);
 
     // Menus, languages and themes (main_window_menu.cpp).
     void _build_menu();
@@ -111,6 +177,7 @@ private:
     void _build_theme_menu(QMenu* menu);
     QAction* _action(QMenu* menu, const QString& key, const char* shortcut = nullptr);
     QAction* _menu_entry(const QString& key) const; // the entry labelled by key, or nullptr
+    void _enable_entry(const QString& key, const std::function<void()>& action);
     QString _tr(const QString& key, const TrArgs& args = {}) const;
     void _set_lang(const QString& code);
     void _check_lang_entry(const QString& code); // exactly that language's entry is checked
@@ -143,11 +210,16 @@ private:
     QString _lang;
     std::unique_ptr<PluginManager> _plugin_manager;
     bool _detail_panel_visible = true;
-    QMap<QString, int> _retrying_indices;
+    QMap<QString, quint64> _retrying_indices; // text sent to the retry -> its row's identity
     std::unique_ptr<DownloadWorker> _worker;
     std::unique_ptr<QThread> _thread;
     RunJournal _journal;
     bool _close_when_finished = false;
+    // The last translation run; both delete themselves once its thread has ended.
+    QPointer<QThread> _tr_thread;
+    QPointer<TranslateWorker> _tr_worker;
+    quint64 _tr_run = 0; // only the current run's reports are taken
+    int _tr_running = 0; // translation threads, the current and stopped ones, not yet ended
 
     QHash<QString, QAction*> _lang_actions;
     QHash<QString, QAction*> _theme_actions;

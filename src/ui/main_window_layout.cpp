@@ -71,12 +71,16 @@ MainWindow::MainWindow(MainWindowOptions options)
     _build_menu();
     _connect_dialogs();
     _connect_detail_panel();
+    _connect_results();
+    _connect_row_actions();
+    _connect_translation();
     _apply_lang();
     _restore_geometry();
     _apply_theme(view.theme());
 }
 
 MainWindow::~MainWindow() {
+    _end_translation(CLOSE_WAIT_MS);
     // A run still going here (the window closed while it drained) must end before its thread
     // object goes; the worker was told to stop when the window closed.
     if (_worker)

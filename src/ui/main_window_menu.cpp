@@ -58,6 +58,12 @@ QAction* MainWindow::_menu_entry(const QString& key) const {
     return _action_keys.key(key, nullptr);
 }
 
+void MainWindow::_enable_entry(const QString& key, const std::function<void()>& action) {
+    QAction* entry = _menu_entry(key);
+    connect(entry, &QAction::triggered, this, action);
+    entry->setEnabled(true);
+}
+
 void MainWindow::_build_menu() {
     QMenuBar* bar = menuBar();
     const auto add_menu = [&](const char* key) {

@@ -115,14 +115,8 @@ void MainWindow::_start_download() {
     }
     // The folders and the run log come first, so that a run that cannot keep its files never
     // starts and the table of the last run stays as it was.
-    const QString error = _journal.open(SettingsView(_settings).out_dir(), RunKind::Download,
-                                        QDateTime::currentDateTime());
-    if (!error.isEmpty()) {
-        prompts::critical(
-            this, _tr(QStringLiteral("msg_run_not_started")),
-            _tr(QStringLiteral("msg_run_not_started_body"), {{QStringLiteral("error"), error}}));
+    if (!_open_journal(RunKind::Download))
         return;
-    }
     _reset_display(lines);
     if (SettingsView(_settings).email() == QLatin1String(config::PLACEHOLDER_EMAIL))
         _log_write(_tr(QStringLiteral("log_email_placeholder")), QStringLiteral("warn"));
@@ -131,6 +125,17 @@ void MainWindow::_start_download() {
     _start_btn->setEnabled(false);
     _set_run_buttons(true, false, true);
     _launch_worker(lines);
+}
+
+bool MainWindow::_open_journal(RunKind kind) {
+    const QString error =
+        _journal.open(SettingsView(_settings).out_dir(), kind, QDateTime::currentDateTime());
+    if (error.isEmpty())
+        return true;
+    prompts::critical(
+        this, _tr(QStringLiteral("msg_run_not_started")),
+        _tr(QStringLiteral("msg_run_not_started_body"), {{QStringLiteral("error"), error}}));
+    return false;
 }
 
 void MainWindow::_reset_display(const QStringList& lines) {
@@ -149,23 +154,30 @@ void MainWindow::_reset_display(const QStringList& lines) {
 }
 
 void MainWindow::_launch_worker(const QStringList& lines) {
+    DownloadWorker* worker = _prepare_worker(lines, SettingsView(_settings).threads());
+    connect(worker, &DownloadWorker::progress, this, &MainWindow::_on_progress);
+    connect(worker, &DownloadWorker::item_started, this, &MainWindow::_on_item_started);
+    connect(worker, &DownloadWorker::item_done, this, &MainWindow::_on_item_done);
+    _thread->start();
+}
+
+// A worker on a new thread with what every run connects (log, status bar, end); the caller
+// connects the reports its kind of run uses and starts the thread.
+DownloadWorker* MainWindow::_prepare_worker(const QStringList& lines, int threads) {
     const SettingsView view(_settings);
     _worker = std::make_unique<DownloadWorker>(
-        lines, view.out_dir(), view.email(), view.threads(), view.proxy(), view.cookies(),
-        view.core_key(), _plugin_manager->get_all_sources(), Endpoints::from_settings(_settings),
+        lines, view.out_dir(), view.email(), threads, view.proxy(), view.cookies(), view.core_key(),
+        _plugin_manager->get_all_sources(), Endpoints::from_settings(_settings),
         _options.source_pause);
     _thread = std::make_unique<QThread>();
     _worker->moveToThread(_thread.get());
     DownloadWorker* worker = _worker.get();
     connect(_thread.get(), &QThread::started, worker, &DownloadWorker::run);
-    connect(worker, &DownloadWorker::progress, this, &MainWindow::_on_progress);
-    connect(worker, &DownloadWorker::item_started, this, &MainWindow::_on_item_started);
-    connect(worker, &DownloadWorker::item_done, this, &MainWindow::_on_item_done);
     connect(worker, &DownloadWorker::log_msg, this, &MainWindow::_log_write);
     connect(worker, &DownloadWorker::status_msg, statusBar(),
             [this](const QString& text) { statusBar()->showMessage(text); });
     connect(worker, &DownloadWorker::finished, this, &MainWindow::_on_finished);
-    _thread->start();
+    return worker;
 }
 
 void MainWindow::_set_run_buttons(bool pause, bool resume, bool stop) {
@@ -214,11 +226,14 @@ void MainWindow::_on_item_done(const DownloadResult& result) {
     int row = _table->row_for_result(result);
     if (row < 0)
         row = _table->append_pending(result.doi, QString());
-    _table->show_result(
-        row, result, _tr(result.success ? QStringLiteral("ok_text") : QStringLiteral("fail_text")));
+    _table->show_result(row, result, _status_word(result));
     _stat_success->set_value(_table->success_count());
     _stat_failed->set_value(_table->failure_count());
     _journal.record(result);
+}
+
+QString MainWindow::_status_word(const DownloadResult& result) const {
+    return _tr(result.success ? QStringLiteral("ok_text") : QStringLiteral("fail_text"));
 }
 
 void MainWindow::_on_finished() {

@@ -1,9 +1,11 @@
 #include "prompts.h"
 
+#include <QAction>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
 #include <QList>
+#include <QMenu>
 
 namespace vellumark::prompts {
 
@@ -13,10 +15,12 @@ struct TestState {
     bool active = false;
     QList<QMessageBox::StandardButton> answers;
     QStringList file_names;
+    QStringList menu_choices;
     QList<Shown> shown;
     QList<Chooser> choosers;
     QList<std::function<void(QDialog&)>> dialog_users;
     QList<QUrl> opened;
+    QList<QList<MenuEntry>> menus;
 };
 
 TestState& test_state() {
@@ -51,6 +55,31 @@ QString next_file_name(const Chooser& asked) {
     TestState& state = test_state();
     state.choosers.append(asked);
     return state.file_names.isEmpty() ? QString() : state.file_names.takeFirst();
+}
+
+QList<MenuEntry> entries_of(const QMenu& menu) {
+    QList<MenuEntry> entries;
+    for (const QAction* action : menu.actions())
+        entries.append({action->isSeparator() ? QString() : action->text(), action->isEnabled(),
+                        action->isSeparator()});
+    return entries;
+}
+
+// The queued choice among the menu's entries, triggered as a click would; a disabled entry
+// cannot be chosen.
+QAction* choose(QMenu& menu) {
+    TestState& state = test_state();
+    state.menus.append(entries_of(menu));
+    if (state.menu_choices.isEmpty())
+        return nullptr;
+    const QString wanted = state.menu_choices.takeFirst();
+    for (QAction* action : menu.actions()) {
+        if (action->isSeparator() || action->text() != wanted || !action->isEnabled())
+            continue;
+        action->trigger();
+        return action;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -111,6 +140,12 @@ void open_url(const QUrl& url) {
         QDesktopServices::openUrl(url);
 }
 
+QAction* popup_menu(QMenu& menu, const QPoint& global_pos) {
+    if (test_state().active)
+        return choose(menu);
+    return menu.exec(global_pos);
+}
+
 void begin_test_mode() {
     test_state() = TestState{};
     test_state().active = true;
@@ -122,6 +157,10 @@ void queue_answer(QMessageBox::StandardButton button) {
 
 void queue_file_name(const QString& path) {
     test_state().file_names.append(path);
+}
+
+void queue_menu_choice(const QString& entry_text) {
+    test_state().menu_choices.append(entry_text);
 }
 
 QList<Shown> take_shown() {
@@ -138,6 +177,10 @@ void queue_dialog(std::function<void(QDialog&)> user) {
 
 QList<QUrl> take_opened() {
     return std::exchange(test_state().opened, {});
+}
+
+QList<QList<MenuEntry>> take_menus() {
+    return std::exchange(test_state().menus, {});
 }
 
 } // namespace vellumark::prompts

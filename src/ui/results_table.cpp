@@ -6,16 +6,19 @@
 #include <QFileInfo>
 #include <QHeaderView>
 
+#include <algorithm>
+#include <functional>
+
 namespace vellumark {
 
 namespace {
 
-constexpr const char* PENDING_COLOUR = "#4a7099";
-constexpr const char* DOWNLOADING_COLOUR = "#f0ad4e";
-constexpr const char* SUCCESS_COLOUR = "#56d364";
-constexpr const char* FAILURE_COLOUR = "#f47067";
-constexpr const char* SOURCE_COLOUR = "#58a6ff";
-constexpr const char* TITLE_COLOUR = "#a0b8d0";
+const QString PENDING_COLOUR = QStringLiteral("#4a7099");
+const QString DOWNLOADING_COLOUR = QStringLiteral("#f0ad4e");
+const QString SUCCESS_COLOUR = QStringLiteral("#56d364");
+const QString FAILURE_COLOUR = QStringLiteral("#f47067");
+const QString SOURCE_COLOUR = QStringLiteral("#58a6ff");
+const QString TITLE_COLOUR = QStringLiteral("#a0b8d0");
 
 } // namespace
 
@@ -30,9 +33,10 @@ ResultsTable::ResultsTable(QWidget* parent)
 
 int ResultsTable::append_pending(const QString& text, const QString& pending_word) {
     const int row = rowCount();
+    const RowId id = ++_last_id;
+    _slots.append(Slot{id, text, std::nullopt, false});
+    _ids_by_text[text].append(id);
     insertRow(row);
-    _slots.append(Slot{});
-    _rows_by_text[text].append(row);
     _cell(row, COL_DOI)->setText(text);
     _set_status(row, pending_word, PENDING_COLOUR);
     for (int column = COL_SOURCE; column < COLUMN_COUNT; ++column)
@@ -41,36 +45,66 @@ int ResultsTable::append_pending(const QString& text, const QString& pending_wor
 }
 
 void ResultsTable::clear_rows() {
-    setRowCount(0);
+    // Slots first: whatever the table's signals reach finds slots that match the rows.
     _slots.clear();
-    _rows_by_text.clear();
+    _ids_by_text.clear();
     _success = 0;
     _failure = 0;
+    setRowCount(0);
 }
 
-int ResultsTable::_first_waiting(const QList<int>& rows, bool waiting_for_start) const {
+void ResultsTable::remove_rows(QList<int> rows) {
+    std::sort(rows.begin(), rows.end(), std::greater<>());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     for (const int row : rows) {
+        if (row < 0 || row >= _slots.size())
+            continue;
+        const Slot slot = _slots.takeAt(row);
+        if (slot.result)
+            _count(*slot.result, -1);
+        QList<RowId>& ids = _ids_by_text[slot.text];
+        ids.removeOne(slot.id);
+        if (ids.isEmpty())
+            _ids_by_text.remove(slot.text);
+        removeRow(row);
+    }
+}
+
+int ResultsTable::row_of(RowId id) const {
+    const auto it =
+        std::lower_bound(_slots.cbegin(), _slots.cend(), id,
+                         [](const Slot& slot, RowId wanted) { return slot.id < wanted; });
+    return it != _slots.cend() && it->id == id ? static_cast<int>(it - _slots.cbegin()) : -1;
+}
+
+int ResultsTable::_first_waiting(const QList<RowId>& ids, bool waiting_for_start) const {
+    for (const RowId id : ids) {
+        const int row = row_of(id);
         const Slot& slot = _slots[row];
         if (!slot.result && !(waiting_for_start && slot.started))
             return row;
     }
-    return rows.isEmpty() ? -1 : rows.first();
+    return ids.isEmpty() ? -1 : row_of(ids.first());
 }
 
 int ResultsTable::row_for_started(const QString& doi) const {
-    return _first_waiting(_rows_by_text.value(doi), true);
+    return _first_waiting(_ids_by_text.value(doi), true);
 }
 
 int ResultsTable::row_for_result(const DownloadResult& result) const {
-    const auto by_line = _rows_by_text.constFind(result.original);
-    if (!result.original.isEmpty() && by_line != _rows_by_text.constEnd())
+    const auto by_line = _ids_by_text.constFind(result.original);
+    if (!result.original.isEmpty() && by_line != _ids_by_text.constEnd())
         return _first_waiting(*by_line, false);
-    return _first_waiting(_rows_by_text.value(result.doi), false);
+    return _first_waiting(_ids_by_text.value(result.doi), false);
 }
 
 void ResultsTable::show_downloading(int row, const QString& word) {
     _slots[row].started = true;
     _set_status(row, word, DOWNLOADING_COLOUR);
+}
+
+void ResultsTable::show_status(int row, const QString& word, const QString& colour) {
+    _set_status(row, word, colour);
 }
 
 void ResultsTable::show_result(int row, const DownloadResult& result, const QString& status_word) {
@@ -84,16 +118,55 @@ void ResultsTable::show_result(int row, const DownloadResult& result, const QStr
     _set_status(row, status_word, result.success ? SUCCESS_COLOUR : FAILURE_COLOUR);
     QTableWidgetItem* source = _cell(row, COL_SOURCE);
     source->setText(result.source);
-    source->setForeground(QColor(QLatin1String(SOURCE_COLOUR)));
+    source->setForeground(QColor(SOURCE_COLOUR));
     _cell(row, COL_FILE)->setText(file_or_error(result));
-    QTableWidgetItem* title = _cell(row, COL_TITLE);
-    title->setText(result.title);
-    title->setForeground(QColor(QLatin1String(TITLE_COLOUR)));
+    _cell(row, COL_TITLE)->setForeground(QColor(TITLE_COLOUR));
+    _show_title(row);
+    _show_attachment(row);
+}
+
+void ResultsTable::set_translation(int row, const std::optional<QString>& translated) {
+    std::optional<DownloadResult>& result = _slots[row].result;
+    if (!result)
+        return;
+    result->title_translated = translated;
+    _show_title(row);
+}
+
+void ResultsTable::attach_pdf(int row, const QString& path) {
+    std::optional<DownloadResult>& result = _slots[row].result;
+    if (!result)
+        return;
+    result->path = path;
+    _cell(row, COL_FILE)->setText(QFileInfo(path).fileName());
+    _show_attachment(row);
+}
+
+// A translated title shows the translation above the untranslated title in brackets, with both
+// in the tooltip; otherwise the title alone, without a tooltip.
+void ResultsTable::_show_title(int row) {
+    const DownloadResult& result = *_slots[row].result;
+    QTableWidgetItem* cell = _cell(row, COL_TITLE);
+    if (!result.title_translated || result.title_translated->isEmpty()) {
+        cell->setText(result.title);
+        cell->setToolTip(QString());
+        return;
+    }
+    const QString& translated = *result.title_translated;
+    cell->setText(result.title.isEmpty()
+                      ? translated
+                      : translated + QStringLiteral("\n[") + result.title + QLatin1Char(']'));
+    cell->setToolTip(QStringLiteral("Original: ") + result.title +
+                     QStringLiteral("\nTranslated: ") + translated);
+}
+
+void ResultsTable::_show_attachment(int row) {
+    const QString& path = _slots[row].result->path;
     QTableWidgetItem* attachment = _cell(row, COL_ATTACHMENT);
-    const bool saved = !result.path.isEmpty() && QFileInfo::exists(result.path);
+    const bool saved = !path.isEmpty() && QFileInfo::exists(path);
     attachment->setText(saved ? QStringLiteral("💾") : QString());
     attachment->setTextAlignment(Qt::AlignCenter);
-    attachment->setToolTip(result.path);
+    attachment->setToolTip(path);
 }
 
 const std::optional<DownloadResult>& ResultsTable::result(int row) const {
@@ -108,6 +181,15 @@ QList<DownloadResult> ResultsTable::results() const {
     return filled;
 }
 
+QList<int> ResultsTable::selected_rows() const {
+    QList<int> rows;
+    for (const QModelIndex& index : selectedIndexes())
+        rows.append(index.row());
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
 QTableWidgetItem* ResultsTable::_cell(int row, int column) {
     QTableWidgetItem* cell = item(row, column);
     if (!cell) {
@@ -117,10 +199,10 @@ QTableWidgetItem* ResultsTable::_cell(int row, int column) {
     return cell;
 }
 
-void ResultsTable::_set_status(int row, const QString& word, const char* colour) {
+void ResultsTable::_set_status(int row, const QString& word, const QString& colour) {
     QTableWidgetItem* status = _cell(row, COL_STATUS);
     status->setText(word);
-    status->setForeground(QColor(QLatin1String(colour)));
+    status->setForeground(QColor(colour));
 }
 
 void ResultsTable::_count(const DownloadResult& result, int delta) {

@@ -2,6 +2,10 @@
 // DownloadResult (empty while the row waits). Rows and slots change only together, here, so they
 // can never drift apart; an index from a row's first-column text to its rows finds the row of a
 // result without scanning the table.
+//
+// Every row has an identity of its own that no other row ever gets, not even after the row is
+// removed or the table cleared. Work that reports late (a retry, a translation) remembers the
+// identity, not the row number, so its report reaches its own paper's row or none.
 #pragma once
 
 #include "engine/records.h"
@@ -14,6 +18,8 @@
 #include <optional>
 
 namespace vellumark {
+
+using RowId = quint64;
 
 class ResultsTable : public QTableWidget {
     Q_OBJECT
@@ -28,8 +34,14 @@ public:
     int append_pending(const QString& text, const QString& pending_word);
     // Removes every row and slot.
     void clear_rows();
+    // Removes the given rows (any order, repeats allowed) together with their slots.
+    void remove_rows(QList<int> rows);
+
+    RowId row_id(int row) const { return _slots[row].id; }
+    // The row that has the identity now; -1 once it has been removed.
+    int row_of(RowId id) const;
     // Whether any row shows exactly this text in its first column.
-    bool has_row(const QString& text) const { return _rows_by_text.contains(text); }
+    bool has_row(const QString& text) const { return _ids_by_text.contains(text); }
 
     // The row that a download of doi is shown in: the first row of that text that has not
     // started yet, else the first of that text; -1 when there is none.
@@ -40,27 +52,43 @@ public:
     int row_for_result(const DownloadResult& result) const;
 
     void show_downloading(int row, const QString& word);
+    // Any other word in the status column, in the given colour (a retry's "Retrying").
+    void show_status(int row, const QString& word, const QString& colour);
     // Stores the result in the row's slot, replacing what was there, and fills its cells.
     void show_result(int row, const DownloadResult& result, const QString& status_word);
+    // Gives the row's result a translated title, or takes it away (nullopt), and shows it.
+    void set_translation(int row, const std::optional<QString>& translated);
+    // Makes a local PDF the file of the row's result; success, status and source stay.
+    void attach_pdf(int row, const QString& path);
 
     const std::optional<DownloadResult>& result(int row) const;
     QList<DownloadResult> results() const; // the filled slots in row order
     int success_count() const { return _success; }
     int failure_count() const { return _failure; }
 
+    // The rows that have a selected cell, each once, in ascending order.
+    QList<int> selected_rows() const;
+
 private:
     struct Slot {
+        RowId id = 0;
+        QString text; // the first column's text when the row was made
         std::optional<DownloadResult> result;
         bool started = false;
     };
 
     QTableWidgetItem* _cell(int row, int column);
-    void _set_status(int row, const QString& word, const char* colour);
+    void _set_status(int row, const QString& word, const QString& colour);
+    void _show_title(int row);
+    void _show_attachment(int row);
     void _count(const DownloadResult& result, int delta);
-    int _first_waiting(const QList<int>& rows, bool waiting_for_start) const;
+    int _first_waiting(const QList<RowId>& ids, bool waiting_for_start) const;
 
+    // Rows are only ever appended or removed, so identities grow from the top row down and a
+    // row is found from its identity by bisection.
     QList<Slot> _slots;
-    QHash<QString, QList<int>> _rows_by_text;
+    QHash<QString, QList<RowId>> _ids_by_text;
+    RowId _last_id = 0;
     int _success = 0;
     int _failure = 0;
 };

@@ -1,5 +1,6 @@
 // A main window over a private settings file, plug-in folder and output folder, with every web
-// service played by a fake world and no pauses between sources; prompts are answered by the test.
+// service played by a fake world and no pauses between sources; prompts are answered by the test,
+// and what the window would open on the desktop is only recorded.
 #pragma once
 
 #include "config.h"
@@ -15,8 +16,12 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QTextEdit>
 
 #include <memory>
 
@@ -88,6 +93,26 @@ protected:
 
     bool wait_for_run_end() {
         return wait_until([this] { return !window->run_active(); });
+    }
+
+    // Puts the lines in the input box and presses Start.
+    void start(const QString& lines) {
+        window->findChild<QTextEdit*>(QStringLiteral("DoiInput"))->setPlainText(lines);
+        button("btn_start")->click();
+    }
+
+    // The number a statistics card shows: 0 total, 1 success, 2 failed.
+    QString stat(int index) const {
+        return window->findChildren<QLabel*>(QStringLiteral("StatNum"))[index]->text();
+    }
+
+    // The one run log in the output folder's "logs" whose name matches pattern ("retry_*.log");
+    // empty when there is none or more than one.
+    QString log_file(const QString& pattern) const {
+        const QString dir = ws.out_dir() + QStringLiteral("/logs/");
+        const QStringList logs = QDir(dir).entryList({pattern});
+        QFile log(logs.size() == 1 ? dir + logs.first() : QString());
+        return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
     }
 
     QString cell(int row, int column) const {

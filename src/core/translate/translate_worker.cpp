@@ -73,6 +73,8 @@ void TranslateWorker::run() {
     // out of the environment.
     _session = std::make_unique<Session>();
     for (const TranslateItem& item : _items) {
+        if (_stop_requested)
+            break;
         if (item.title.trimmed().isEmpty())
             continue;
         const QString translated = _translate(item.title);

@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -20,7 +21,7 @@ namespace vellumark {
 class Session;
 
 struct TranslateItem {
-    int row = 0; // the results-table row, which is also the index into the results list
+    int row = 0; // the caller's number for the item, handed back with its translation
     QString title;
 };
 
@@ -39,6 +40,9 @@ public:
     // Replaces the 0.3 s pause after every translated item (tests pass a recorder).
     void set_pause(Pause pause);
     QString target() const { return _target; }
+    // Ends the run before its next title; safe from any thread. A title already being
+    // translated still reports.
+    void stop() { _stop_requested = true; }
 
 public slots:
     void run();
@@ -60,6 +64,7 @@ private:
     Endpoints _endpoints;
     Pause _pause;
     std::unique_ptr<Session> _session; // exists only while run() works
+    std::atomic_bool _stop_requested{false};
 };
 
 } // namespace vellumark

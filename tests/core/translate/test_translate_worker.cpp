@@ -270,4 +270,23 @@ TEST_F(TranslateTest, NoProxyEvenWhenTheEnvironmentNamesOne) {
     EXPECT_EQ(run.results[0].second, "direct");
 }
 
+// A stop asked for during one title's translation ends the run after it: that title still
+// reports, the next is never sent, and the run finishes as usual.
+TEST_F(TranslateTest, AStopEndsTheRunBeforeTheNextTitle) {
+    TranslateWorker worker({{0, QStringLiteral("first")}, {1, QStringLiteral("second")}},
+                           QStringLiteral("de"), endpoints());
+    google.route("/translate_a/single", [&worker](const RecordedRequest&) {
+        worker.stop();
+        return google_answer({"erste"});
+    });
+    worker.set_pause([] {});
+    QSignalSpy results(&worker, &TranslateWorker::result);
+    QSignalSpy finished(&worker, &TranslateWorker::finished);
+    worker.run();
+    ASSERT_EQ(results.count(), 1);
+    EXPECT_EQ(results[0][1].toString(), QStringLiteral("erste"));
+    EXPECT_EQ(google.requests().size(), 1u);
+    EXPECT_EQ(finished.count(), 1);
+}
+
 } // namespace

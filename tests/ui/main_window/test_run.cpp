@@ -34,23 +34,9 @@ protected:
         test::add_small_library(world);
     }
 
-    void start(const QString& lines) {
-        window->findChild<QTextEdit*>(QStringLiteral("DoiInput"))->setPlainText(lines);
-        button("btn_start")->click();
-    }
-
     int rows() const { return window->results_table()->rowCount(); }
     QString log_html() const { return window->log_view()->toHtml(); }
-    QString stat(int index) const {
-        return window->findChildren<QLabel*>(QStringLiteral("StatNum"))[index]->text();
-    }
-    QString run_log() const {
-        const QStringList logs = QDir(ws.out_dir() + QStringLiteral("/logs"))
-                                     .entryList({QStringLiteral("download_*.log")});
-        return logs.size() == 1 ? QString::fromUtf8(test::read_all(
-                                      ws.out_dir() + QStringLiteral("/logs/") + logs.first()))
-                                : QString();
-    }
+    QString run_log() const { return log_file(QStringLiteral("download_*.log")); }
 };
 
 TEST_F(RunTest, ARunFillsRowsCardsProgressLogAndTheRunLog) {

@@ -1,0 +1,214 @@
+#include "log_view.h"
+#include "support/test_utils.h"
+#include "support/window_fixture.h"
+
+#include <QStatusBar>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+using namespace vellumark;
+using test::RecordedRequest;
+using test::Reply;
+
+namespace {
+
+// Google answers every title with "<target>:" and the title; a title starting with "Held" waits
+// until the test releases it.
+class WindowTranslateTest : public test::WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        world.route("google_translate", "translate_a/single", [this](const RecordedRequest& r) {
+            const std::string q = r.param("q");
+            if (q.rfind("Held", 0) == 0) {
+                ++held;
+                while (!released)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            return Reply::json(
+                Json::array({Json::array({Json::array({r.param("tl") + ":" + q, q})})}).dump());
+        });
+    }
+    void TearDown() override { released = true; }
+
+    MainWindow& open_in(const char* lang) {
+        write_settings({{"lang", lang}});
+        MainWindowOptions o = options();
+        o.translate_pause = [] {
+        };
+        window = std::make_unique<MainWindow>(o);
+        lang_ = QLatin1String(lang);
+        return *window;
+    }
+
+    int add_titled(const QString& doi, const QString& title) {
+        ResultsTable* table = window->results_table();
+        const int row = table->append_pending(doi, QStringLiteral("Pending"));
+        DownloadResult r;
+        r.doi = doi;
+        r.title = title;
+        r.success = true;
+        table->show_result(row, r, QStringLiteral("Success"));
+        return row;
+    }
+
+    void choose(const char* key) { menu_action(t(lang_, QLatin1String(key)))->trigger(); }
+    bool wait_for_translation() {
+        return wait_until([this] { return !window->translation_active(); });
+    }
+    QString tooltip(int row) const {
+        return window->results_table()->item(row, ResultsTable::COL_TITLE)->toolTip();
+    }
+    // The titles Google was asked for, in alphabetical order.
+    std::vector<std::string> asked_titles() const {
+        std::vector<std::string> titles;
+        for (const RecordedRequest& r : world.requests("google_translate"))
+            titles.push_back(r.param("q"));
+        std::sort(titles.begin(), titles.end());
+        return titles;
+    }
+
+    QString lang_;
+    std::atomic_bool released{true};
+    std::atomic_int held{0};
+};
+
+TEST_F(WindowTranslateTest, TitlesAreTranslatedIntoTheInterfaceLanguageAndRestored) {
+    struct Case {
+        const char* lang;
+        const char* target;
+    };
+    for (const Case c : {Case{"en", "zh-CN"}, Case{"ja", "ja"}}) {
+        open_in(c.lang);
+        const QString to = QLatin1String(c.target) + QLatin1Char(':');
+        add_titled(QStringLiteral("10.1/a"), QStringLiteral("Deep learning"));
+        window->results_table()->append_pending(QStringLiteral("10.1/pending"), QString());
+        add_titled(QStringLiteral("10.1/b"), QStringLiteral("Cell biology"));
+        choose("ctx_translate_title"); // nothing selected: every row
+        EXPECT_EQ(window->statusBar()->currentMessage(), QStringLiteral("Translating 2 titles..."));
+        ASSERT_TRUE(wait_for_translation()) << c.lang;
+
+        EXPECT_EQ(cell(0, ResultsTable::COL_TITLE), to + "Deep learning\n[Deep learning]");
+        EXPECT_EQ(tooltip(0), "Original: Deep learning\nTranslated: " + to + "Deep learning");
+        EXPECT_EQ(cell(1, ResultsTable::COL_TITLE), QString());
+        EXPECT_EQ(cell(2, ResultsTable::COL_TITLE), to + "Cell biology\n[Cell biology]");
+        EXPECT_EQ(window->results_table()->result(2)->title_translated, to + "Cell biology");
+        EXPECT_EQ(window->results_table()->result(2)->title, QStringLiteral("Cell biology"));
+        EXPECT_TRUE(window->log_view()->toPlainText().contains(
+            QStringLiteral("✓ Translated: Deep learning → ") + to + "Deep learning"));
+        EXPECT_TRUE(window->log_view()->toHtml().contains(QStringLiteral("color:#4a6a80;")));
+
+        choose("ctx_restore_title"); // nothing selected: every row, counted translated or not
+        EXPECT_EQ(window->statusBar()->currentMessage(), QStringLiteral("Restored 3 title(s)"));
+        EXPECT_EQ(cell(0, ResultsTable::COL_TITLE), QStringLiteral("Deep learning"));
+        EXPECT_EQ(tooltip(0), QString());
+        EXPECT_FALSE(window->results_table()->result(0)->title_translated.has_value());
+
+        choose("ctx_translate_all");
+        ASSERT_TRUE(wait_for_translation());
+        window->results_table()->set_translation(0, std::nullopt);
+        choose("ctx_restore_all_titles"); // only the rows that had a translation count
+        EXPECT_EQ(window->statusBar()->currentMessage(),
+                  QStringLiteral("Restored 1 title(s) to original"));
+        EXPECT_EQ(cell(2, ResultsTable::COL_TITLE), QStringLiteral("Cell biology"));
+    }
+    for (const RecordedRequest& r : world.requests("google_translate"))
+        EXPECT_TRUE(r.param("tl") == "zh-CN" || r.param("tl") == "ja");
+}
+
+TEST_F(WindowTranslateTest, NoTitleToTranslateShowsTheMessageAndStartsNothing) {
+    open_in("en");
+    window->results_table()->append_pending(QStringLiteral("10.1/pending"), QString());
+    add_titled(QStringLiteral("10.1/untitled"), QString());
+    choose("ctx_translate_all");
+    const QList<prompts::Shown> shown = prompts::take_shown();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].kind, prompts::Kind::Information);
+    EXPECT_EQ(shown[0].title, t("en", "menu_translate_titles"));
+    EXPECT_EQ(shown[0].text, QStringLiteral("No titles to translate."));
+    EXPECT_FALSE(window->translation_active());
+    EXPECT_TRUE(world.requests("google_translate").empty());
+}
+
+// The translation of the first title arrives after its row was removed; with the rows keyed by
+// their number it would land on the second paper, which moved into the removed row's place.
+TEST_F(WindowTranslateTest, ATranslationArrivingAfterItsRowWasRemovedChangesNoOtherRow) {
+    open_in("de");
+    released = false;
+    add_titled(QStringLiteral("10.1/a"), QStringLiteral("Held title"));
+    add_titled(QStringLiteral("10.1/b"), QStringLiteral("Other title"));
+    choose("ctx_translate_all");
+    ASSERT_TRUE(wait_until([this] { return held == 1; }));
+    window->results_table()->remove_rows({0});
+    released = true;
+    ASSERT_TRUE(wait_for_translation());
+
+    ASSERT_EQ(window->results_table()->rowCount(), 1);
+    EXPECT_EQ(window->results_table()->result(0)->doi, QStringLiteral("10.1/b"));
+    EXPECT_EQ(window->results_table()->result(0)->title_translated,
+              QStringLiteral("de:Other title"));
+    EXPECT_EQ(cell(0, ResultsTable::COL_TITLE), QStringLiteral("de:Other title\n[Other title]"));
+}
+
+TEST_F(WindowTranslateTest, ResultsForAClearedTableAreDropped) {
+    open_in("de");
+    released = false;
+    add_titled(QStringLiteral("10.1/a"), QStringLiteral("Held title"));
+    choose("ctx_translate_all");
+    ASSERT_TRUE(wait_until([this] { return held == 1; }));
+    window->results_table()->clear_rows();
+    add_titled(QStringLiteral("10.1/new"), QStringLiteral("A new run's paper"));
+    released = true;
+    ASSERT_TRUE(wait_for_translation());
+    EXPECT_FALSE(window->results_table()->result(0)->title_translated.has_value());
+    EXPECT_EQ(cell(0, ResultsTable::COL_TITLE), QStringLiteral("A new run's paper"));
+}
+
+// The second start stops the first run before its next title and drops what it still reports;
+// the first run's thread ends on its own.
+TEST_F(WindowTranslateTest, ANewTranslationWhileOneWorksReplacesIt) {
+    open_in("de");
+    released = false;
+    add_titled(QStringLiteral("10.1/a"), QStringLiteral("Held title"));
+    add_titled(QStringLiteral("10.1/b"), QStringLiteral("Second title"));
+    add_titled(QStringLiteral("10.1/c"), QStringLiteral("Third title"));
+    choose("ctx_translate_all");
+    ASSERT_TRUE(wait_until([this] { return held == 1; }));
+    window->results_table()->selectRow(2);
+    choose("ctx_translate_title");
+    ASSERT_TRUE(
+        wait_until([this] { return !cell(2, ResultsTable::COL_TITLE).startsWith("Third"); }));
+    released = true;
+    ASSERT_TRUE(wait_for_translation());
+
+    EXPECT_EQ(asked_titles(), (std::vector<std::string>{"Held title", "Third title"}));
+    EXPECT_FALSE(window->results_table()->result(0)->title_translated.has_value());
+    EXPECT_FALSE(window->results_table()->result(1)->title_translated.has_value());
+    EXPECT_EQ(window->results_table()->result(2)->title_translated,
+              QStringLiteral("de:Third title"));
+    EXPECT_FALSE(window->log_view()->toPlainText().contains(QStringLiteral("Held title")));
+}
+
+TEST_F(WindowTranslateTest, TheRowMenuTranslatesAndRestoresItsOwnRow) {
+    open_in("en");
+    window->show();
+    add_titled(QStringLiteral("10.1/a"), QStringLiteral("First"));
+    add_titled(QStringLiteral("10.1/b"), QStringLiteral("Second"));
+    ResultsTable* table = window->results_table();
+    const QPoint second = table->visualItemRect(table->item(1, 0)).center();
+    prompts::queue_menu_choice(QStringLiteral("🌐  ") + t("en", "ctx_translate_title"));
+    emit table->customContextMenuRequested(second);
+    ASSERT_TRUE(wait_for_translation());
+    EXPECT_EQ(cell(0, ResultsTable::COL_TITLE), QStringLiteral("First"));
+    EXPECT_EQ(cell(1, ResultsTable::COL_TITLE), QStringLiteral("zh-CN:Second\n[Second]"));
+
+    prompts::queue_menu_choice(QStringLiteral("↩  ") + t("en", "ctx_restore_title"));
+    emit table->customContextMenuRequested(second);
+    EXPECT_EQ(cell(1, ResultsTable::COL_TITLE), QStringLiteral("Second"));
+    EXPECT_EQ(tooltip(1), QString());
+}
+
+} // namespace
