@@ -150,6 +150,8 @@ void ResultsTable::_show_title(int row) {
     if (!result.title_translated || result.title_translated->isEmpty()) {
         cell->setText(result.title);
         cell->setToolTip(QString());
+        if (rowHeight(row) != verticalHeader()->defaultSectionSize())
+            setRowHeight(row, verticalHeader()->defaultSectionSize());
         return;
     }
     const QString& translated = *result.title_translated;
@@ -158,6 +160,8 @@ void ResultsTable::_show_title(int row) {
                       : translated + QStringLiteral("\n[") + result.title + QLatin1Char(']'));
     cell->setToolTip(QStringLiteral("Original: ") + result.title +
                      QStringLiteral("\nTranslated: ") + translated);
+    // One line taller, so the untranslated title stays in view under its translation.
+    setRowHeight(row, verticalHeader()->defaultSectionSize() + fontMetrics().lineSpacing());
 }
 
 void ResultsTable::_show_attachment(int row) {

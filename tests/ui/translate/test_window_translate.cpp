@@ -2,6 +2,7 @@
 #include "support/test_utils.h"
 #include "support/window_fixture.h"
 
+#include <QHeaderView>
 #include <QStatusBar>
 
 #include <algorithm>
@@ -92,6 +93,8 @@ TEST_F(WindowTranslateTest, TitlesAreTranslatedIntoTheInterfaceLanguageAndRestor
         ASSERT_TRUE(wait_for_translation()) << c.lang;
 
         EXPECT_EQ(cell(0, ResultsTable::COL_TITLE), to + "Deep learning\n[Deep learning]");
+        const int one_line = window->results_table()->verticalHeader()->defaultSectionSize();
+        EXPECT_GT(window->results_table()->rowHeight(0), one_line); // both lines in view
         EXPECT_EQ(tooltip(0), "Original: Deep learning\nTranslated: " + to + "Deep learning");
         EXPECT_EQ(cell(1, ResultsTable::COL_TITLE), QString());
         EXPECT_EQ(cell(2, ResultsTable::COL_TITLE), to + "Cell biology\n[Cell biology]");
@@ -106,6 +109,7 @@ TEST_F(WindowTranslateTest, TitlesAreTranslatedIntoTheInterfaceLanguageAndRestor
         EXPECT_EQ(cell(0, ResultsTable::COL_TITLE), QStringLiteral("Deep learning"));
         EXPECT_EQ(tooltip(0), QString());
         EXPECT_FALSE(window->results_table()->result(0)->title_translated.has_value());
+        EXPECT_EQ(window->results_table()->rowHeight(0), one_line);
 
         choose("ctx_translate_all");
         ASSERT_TRUE(wait_for_translation());
