@@ -41,6 +41,12 @@ void MainWindow::_on_table_selection_changed() {
     if (rows.isEmpty())
         return;
     const int row = rows.first().row();
+    // A row with a result names its paper by the result: a title line's row shows the title in
+    // its DOI column, and a translated row shows the translation in its title column.
+    if (const auto& result = _table->result(row); result && !result->doi.trimmed().isEmpty()) {
+        _detail_panel->set_literature(result->doi.trimmed(), result->title);
+        return;
+    }
     const QTableWidgetItem* doi_cell = _table->item(row, ResultsTable::COL_DOI);
     const QString doi = doi_cell ? doi_cell->text().trimmed() : QString();
     if (doi.isEmpty())

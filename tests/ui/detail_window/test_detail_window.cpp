@@ -162,3 +162,29 @@ TEST_F(DetailWindowTest, TheToolsEntryListsTheReferencesOfALocalPdfInThePanel) {
 }
 
 } // namespace
+
+namespace {
+
+// A title line's row shows the title in its DOI column, and a translated row shows the
+// translation in its title column: the panel gets the paper named by the row's result.
+TEST_F(DetailWindowTest, ARowWithAResultFeedsThePanelItsResultsDoiAndTitle) {
+    world.route("crossref", "works/10\\.1000/found", crossref_reply({{"title", {"Found"}}}));
+    open_window();
+    ResultsTable* table = window->results_table();
+    const int row =
+        table->append_pending(QStringLiteral("A title line"), QStringLiteral("Pending"));
+    DownloadResult result;
+    result.doi = QStringLiteral("10.1000/found");
+    result.title = QStringLiteral("The original title");
+    result.original = QStringLiteral("A title line");
+    table->show_result(row, result, QStringLiteral("Failed"));
+    table->item(row, ResultsTable::COL_TITLE)->setText(QStringLiteral("Une traduction"));
+
+    select_row(row);
+    EXPECT_EQ(page_text(), "Loading...\nThe original title");
+    ASSERT_TRUE(wait_panel_idle());
+    ASSERT_EQ(world.requests("crossref").size(), 1u);
+    EXPECT_EQ(world.requests("crossref")[0].path, "/crossref/works/10.1000/found");
+}
+
+} // namespace
