@@ -29,6 +29,15 @@ struct HttpResponse {
     QString final_url;    // the address after every redirect
     QString content_type; // the Content-Type header of the final answer, as sent
     QString charset;      // the charset that Content-Type declares, lower case; empty if none
+    HeaderList headers;   // the final answer's headers as sent, in order (Retry-After, rate limits)
+
+    // The value of the first header of that name, in any letter case; empty when there is none.
+    QString header(const QString& name) const {
+        for (const auto& [key, value] : headers)
+            if (key.compare(name, Qt::CaseInsensitive) == 0)
+                return value;
+        return {};
+    }
 };
 
 // A decoded answer body written to a temporary file as it arrived. The file is removed when its

@@ -122,6 +122,20 @@ QString SettingsView::core_key() const {
 QString SettingsView::cookies() const {
     return _text("cookies", {});
 }
+QString SettingsView::s2_key() const {
+    return _text("s2_key", {});
+}
+QString SettingsView::openalex_key() const {
+    return _text("openalex_key", {});
+}
+QString SettingsView::ncbi_key() const {
+    return _text("ncbi_key", {});
+}
+
+bool SettingsView::pacing() const {
+    auto it = _settings.find("pacing");
+    return it == _settings.end() || !it->is_boolean() || it->get<bool>();
+}
 
 int SettingsView::threads() const {
     auto it = _settings.find("threads");

@@ -54,6 +54,10 @@ public:
     QStringList enabled_plugins() const;
     Json plugin_configs() const; // always an object
     Json endpoints() const;      // always an object
+    bool pacing() const;         // absent means on
+    QString s2_key() const;      // the optional service keys; absent means none
+    QString openalex_key() const;
+    QString ncbi_key() const;
 
 private:
     QString _text(const char* key, const QString& fallback) const;

@@ -53,7 +53,7 @@ QString FakeWorld::url(const std::string& service, const std::string& path) cons
 }
 
 Endpoints FakeWorld::endpoints() const {
-    return Endpoints::from_settings(Json{{"endpoints", endpoints_json()}});
+    return Endpoints::from_settings(Json{{"endpoints", endpoints_json()}, {"pacing", false}});
 }
 
 Json FakeWorld::endpoints_json() const {
@@ -65,6 +65,8 @@ Json FakeWorld::endpoints_json() const {
 
 void FakeWorld::write_settings(const QString& path, Json members) const {
     members["endpoints"] = endpoints_json();
+    if (!members.contains("pacing"))
+        members["pacing"] = false;
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw std::runtime_error("cannot write settings file " + to_std(path));

@@ -34,11 +34,12 @@ public:
     // The address of a path on a service, as an answer of another service would name it.
     QString url(const std::string& service, const std::string& path) const;
 
-    // Every known service pointed at this server.
+    // Every known service pointed at this server, pacing off: a test about pacing turns it on.
     Endpoints endpoints() const;
     Json endpoints_json() const; // the same, as the settings key "endpoints"
 
-    // Writes a settings file: the given members, then "endpoints" pointing here.
+    // Writes a settings file: the given members, then "endpoints" pointing here, and "pacing"
+    // false unless the members say otherwise.
     void write_settings(const QString& path, Json members = Json::object()) const;
 
     FakeServer server;

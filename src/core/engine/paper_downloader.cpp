@@ -2,6 +2,7 @@
 
 #include "engine/source_support.h"
 #include "engine/sources.h"
+#include "net/service_session.h"
 #include "net/session.h"
 
 #include <QDir>
@@ -116,11 +117,11 @@ DownloadResult PaperDownloader::download(const QString& doi,
         }
     };
 
-    const std::unique_ptr<HttpSession> session = _session(proxy, cookies, out_dir, _caches);
-    result.title = _get_title(result.doi, email, *session, endpoints);
+    ServiceSession session(_session(proxy, cookies, out_dir, _caches), endpoints);
+    result.title = _get_title(result.doi, email, session, endpoints);
     for (const SourceEntry& source : chain()) {
         report(source.name, "trying", {});
-        Outcome outcome = run_source(source, result.doi, *session, out_dir);
+        Outcome outcome = run_source(source, result.doi, session, out_dir);
         result.attempts << outcome.attempt;
         if (!outcome.path.isEmpty()) {
             report(source.name, "success", outcome.attempt.detail);

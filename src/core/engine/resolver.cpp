@@ -3,6 +3,7 @@
 #include "text.h"
 
 #include "config.h"
+#include "net/service_session.h"
 #include "net/session.h"
 
 #include <QRegularExpression>
@@ -17,13 +18,10 @@ constexpr double MIN_SCORE = 60.0;
 constexpr int LOOKUP_TIMEOUT_S = 15;
 constexpr qsizetype ERROR_LINE_CHARS = 80;
 
-// The program's own contact address for the polite pool of Crossref.
-QString contact_address() {
-    return QString::fromLatin1(config::PLACEHOLDER_EMAIL);
-}
-
+// The program's own contact address, fixed, as the title lookup has always introduced itself.
 QString user_agent() {
-    return QStringLiteral("Orvinel/1.0 (mailto:%1)").arg(contact_address());
+    return QStringLiteral("Orvinel/1.0 (mailto:%1)")
+        .arg(QString::fromLatin1(config::PLACEHOLDER_EMAIL));
 }
 
 std::optional<QString> best_match_doi(const QByteArray& body) {
@@ -83,12 +81,14 @@ std::optional<QString> title_to_doi(const QString& title, const QString& proxy,
         return std::nullopt;
     try {
         // Deliberately not the browser-like download session: Crossref wants to know who asks.
-        Session session(SessionOptions{{{QStringLiteral("User-Agent"), user_agent()}}, proxy});
+        // The session adds the user's address as mailto, as to every Crossref request.
+        ServiceSession session(std::make_unique<Session>(SessionOptions{
+                                   {{QStringLiteral("User-Agent"), user_agent()}}, proxy}),
+                               endpoints);
         RequestOptions options;
         options.query = {{QStringLiteral("query.title"), query},
                          {QStringLiteral("rows"), QStringLiteral("1")},
-                         {QStringLiteral("select"), QStringLiteral("DOI,title,score")},
-                         {QStringLiteral("mailto"), contact_address()}};
+                         {QStringLiteral("select"), QStringLiteral("DOI,title,score")}};
         options.timeout_s = LOOKUP_TIMEOUT_S;
         const HttpResponse answer = session.get(
             endpoints.url(QStringLiteral("crossref"), QStringLiteral("works")), options);

@@ -1,6 +1,7 @@
 #include "literature/fetch_worker.h"
 
 #include "config.h"
+#include "net/service_session.h"
 #include "net/session.h"
 #include "net/url_query.h"
 #include "text.h"
@@ -340,8 +341,10 @@ void FetchWorker::run() {
     // Whatever is thrown, the worker reports and ends with finished: the thread that waits for
     // it quits only then.
     try {
-        _session = std::make_unique<Session>(SessionOptions{
-            .headers = {{QStringLiteral("User-Agent"), user_agent()}}, .proxy = _proxy});
+        _session = std::make_unique<ServiceSession>(
+            std::make_unique<Session>(SessionOptions{
+                .headers = {{QStringLiteral("User-Agent"), user_agent()}}, .proxy = _proxy}),
+            _endpoints);
         emit done(_fetch());
     } catch (const ShapeError& e) {
         emit error(e.message);

@@ -5,6 +5,7 @@
 #include "literature/literature_info.h"
 #include "net/endpoints.h"
 
+#include <vellumark/http_session.h>
 #include <vellumark/json.h>
 
 #include <QObject>
@@ -14,8 +15,6 @@
 #include <optional>
 
 namespace vellumark {
-
-class Session;
 
 class FetchWorker : public QObject {
     Q_OBJECT
@@ -42,7 +41,7 @@ private:
     QString _doi;
     QString _proxy;
     Endpoints _endpoints;
-    std::unique_ptr<Session> _session; // exists only while run() works
+    std::unique_ptr<HttpSession> _session; // exists only while run() works
 };
 
 // An abstract rebuilt from an inverted index (word -> its word positions): the words in position

@@ -32,14 +32,21 @@ const std::map<QString, QString>& public_bases() {
 } // namespace
 
 Endpoints::Endpoints()
-    : _bases(public_bases()) {}
+    : _bases(public_bases())
+    , _contact(QString::fromLatin1(config::PLACEHOLDER_EMAIL)) {}
 
 Endpoints Endpoints::from_settings(const Json& settings) {
     Endpoints endpoints;
-    const Json table = SettingsView(settings).endpoints();
+    const SettingsView view(settings);
+    const Json table = view.endpoints();
     for (const auto& [name, base] : table.items())
         if (base.is_string())
             endpoints.set(to_qstring(name), to_qstring(base.get<std::string>()));
+    endpoints.set_key(QStringLiteral("semantic_scholar"), view.s2_key())
+        .set_key(QStringLiteral("openalex"), view.openalex_key())
+        .set_key(QStringLiteral("ncbi"), view.ncbi_key())
+        .set_contact(view.email())
+        .set_pacing(view.pacing());
     return endpoints;
 }
 
@@ -58,9 +65,46 @@ QString Endpoints::url(const QString& name, const QString& path) const {
     return join_url(base(name), path);
 }
 
-bool Endpoints::is_public(const QString& name) const {
-    auto it = public_bases().find(name);
-    return it != public_bases().end() && base(name) == it->second;
+QString Endpoints::service_of(const QString& url) const {
+    QString found;
+    qsizetype longest = 0;
+    for (const auto& [name, base] : _bases) {
+        QString prefix = base;
+        while (prefix.endsWith('/'))
+            prefix.chop(1);
+        if (prefix.isEmpty() || prefix.size() <= longest || !url.startsWith(prefix))
+            continue;
+        // "http://h:90" is not below "http://h:9": the base must end where a part of the
+        // address ends.
+        if (url.size() > prefix.size() && !QStringLiteral("/?#").contains(url[prefix.size()]))
+            continue;
+        found = name;
+        longest = prefix.size();
+    }
+    return found;
+}
+
+QString Endpoints::key(const QString& name) const {
+    auto it = _keys.find(name);
+    return it == _keys.end() ? QString() : it->second;
+}
+
+Endpoints& Endpoints::set_key(const QString& name, const QString& key) {
+    if (key.trimmed().isEmpty())
+        _keys.erase(name);
+    else
+        _keys[name] = key.trimmed();
+    return *this;
+}
+
+Endpoints& Endpoints::set_contact(const QString& contact) {
+    _contact = contact;
+    return *this;
+}
+
+Endpoints& Endpoints::set_pacing(bool on) {
+    _pacing = on;
+    return *this;
 }
 
 QString join_url(const QString& base, const QString& path) {

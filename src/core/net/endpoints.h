@@ -1,5 +1,7 @@
-// The base address of every web service the program talks to, with the public defaults.
-// The optional settings key "endpoints" replaces single addresses (a mirror, a local fake).
+// The base address of every web service the program talks to, with the public defaults, and
+// what the services ask of a caller: the contact e-mail, the user's keys, and whether their rate
+// limits are kept by pacing. The optional settings key "endpoints" replaces single addresses (a
+// mirror, a local fake).
 #pragma once
 
 #include <vellumark/json.h>
@@ -25,12 +27,28 @@ public:
     // The base joined to a path with exactly one "/" between them.
     QString url(const QString& name, const QString& path) const;
 
-    // True while a service still has its public address; pacing for published rate limits
-    // applies only then.
-    bool is_public(const QString& name) const;
+    // The service whose base address the address starts with (the longest such base); empty
+    // when it belongs to none.
+    QString service_of(const QString& url) const;
+
+    // The key the user holds for a service ("semantic_scholar", "openalex", "ncbi"); empty when
+    // none is set. A key is a secret: it goes to its service and nowhere else.
+    QString key(const QString& name) const;
+    Endpoints& set_key(const QString& name, const QString& key);
+
+    // The e-mail the services with a polite pool get: the user's, or the placeholder.
+    QString contact() const { return _contact; }
+    Endpoints& set_contact(const QString& contact);
+
+    // Whether the services' published rate limits are kept by waiting (the default).
+    bool pacing() const { return _pacing; }
+    Endpoints& set_pacing(bool on);
 
 private:
     std::map<QString, QString> _bases;
+    std::map<QString, QString> _keys;
+    QString _contact;
+    bool _pacing = true;
 };
 
 QString join_url(const QString& base, const QString& path);

@@ -50,6 +50,7 @@ struct Transfer {
     qint64 received = 0; // decoded bytes, whatever the answer declared
     bool over_cap = false;
     QString write_error;
+    HeaderList headers;
 };
 
 size_t on_body(char* data, size_t size, size_t count, void* user) {
@@ -63,6 +64,21 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
     if (!transfer->write_error.isEmpty())
         return 0;
     transfer->received += qint64(bytes);
+    return bytes;
+}
+
+// libcurl hands over the header lines of every answer on the way, redirects included; a status
+// line starts a new answer, so only the final answer's headers remain.
+size_t on_header(char* data, size_t size, size_t count, void* user) {
+    auto* transfer = static_cast<Transfer*>(user);
+    const size_t bytes = size * count;
+    const QByteArray line = QByteArray(data, qsizetype(bytes)).trimmed();
+    const qsizetype colon = line.indexOf(':');
+    if (line.startsWith("HTTP/"))
+        transfer->headers.clear();
+    else if (colon > 0)
+        transfer->headers.emplace_back(QString::fromLatin1(line.left(colon).trimmed()),
+                                       QString::fromLatin1(line.mid(colon + 1).trimmed()));
     return bytes;
 }
 
@@ -340,6 +356,8 @@ HttpResponse Session::_perform(const QString& url, const RequestOptions& options
         curl_easy_setopt(curl, CURLOPT_COOKIE, cookie.constData());
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errbuf);
 
     const CURLcode code = curl_easy_perform(curl);
@@ -354,6 +372,7 @@ HttpResponse Session::_perform(const QString& url, const RequestOptions& options
     curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type);
     response.content_type = QString::fromUtf8(type ? type : "");
     response.charset = charset_of(response.content_type);
+    response.headers = std::move(transfer.headers);
     return response;
 }
 

@@ -1,5 +1,6 @@
 #include "translate/translate_worker.h"
 
+#include "net/service_session.h"
 #include "net/session.h"
 #include "net/url_query.h"
 #include "text.h"
@@ -71,7 +72,7 @@ void TranslateWorker::set_pause(Pause pause) {
 void TranslateWorker::run() {
     // No proxy, whatever the settings say: an empty proxy also keeps libcurl from taking one
     // out of the environment.
-    _session = std::make_unique<Session>();
+    _session = std::make_unique<ServiceSession>(std::make_unique<Session>(), _endpoints);
     for (const TranslateItem& item : _items) {
         if (_stop_requested)
             break;

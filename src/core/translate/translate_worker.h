@@ -18,8 +18,6 @@
 
 namespace vellumark {
 
-class Session;
-
 struct TranslateItem {
     int row = 0; // the caller's number for the item, handed back with its translation
     QString title;
@@ -63,7 +61,7 @@ private:
     QString _target;
     Endpoints _endpoints;
     Pause _pause;
-    std::unique_ptr<Session> _session; // exists only while run() works
+    std::unique_ptr<HttpSession> _session; // exists only while run() works
     std::atomic_bool _stop_requested{false};
 };
 

@@ -17,7 +17,9 @@ std::string search_answer(const std::string& items) {
 
 class ResolverTest : public ::testing::Test {
 protected:
-    Endpoints endpoints() const { return Endpoints().set("crossref", crossref.base()); }
+    Endpoints endpoints() const {
+        return Endpoints().set_pacing(false).set("crossref", crossref.base());
+    }
     ResolvedInput resolve(const QString& line) const {
         return resolve_input_line(line, {}, endpoints());
     }

@@ -47,7 +47,7 @@ SourceCase service_down() {
 }
 
 Endpoints all_down() {
-    Endpoints e;
+    Endpoints e = Endpoints().set_pacing(false);
     for (const char* name : {"crossref", "unpaywall", "semantic_scholar", "ncbi", "europepmc",
                              "europepmc_site", "arxiv"})
         e.set(QString::fromLatin1(name), QStringLiteral("http://127.0.0.1:1"));

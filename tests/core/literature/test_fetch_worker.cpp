@@ -1,3 +1,4 @@
+#include "config.h"
 #include "literature/fetch_worker.h"
 #include "net/endpoints.h"
 #include "support/fake_server.h"
@@ -86,7 +87,7 @@ protected:
     FakeServer crossref, s2, openalex;
 
     Endpoints endpoints() const {
-        Endpoints e;
+        Endpoints e = Endpoints().set_pacing(false);
         e.set("crossref", crossref.base());
         e.set("semantic_scholar", s2.base());
         e.set("openalex", openalex.base());
@@ -243,7 +244,7 @@ TEST_F(FetchTest, AuthorListsFromEachService) {
             fresh_s2.route(".*", json_reply(s2_paper({{"authors", c.authors}})));
         if (supplier == "openalex")
             fresh_openalex.route(".*", json_reply({{"authorships", c.authors}}));
-        Endpoints e;
+        Endpoints e = Endpoints().set_pacing(false);
         e.set("crossref", fresh_crossref.base());
         e.set("semantic_scholar", fresh_s2.base());
         e.set("openalex", fresh_openalex.base());
@@ -293,7 +294,7 @@ TEST_F(FetchTest, CitationCountZeroIsAValue) {
         o.route(".*", json_reply(c.openalex_count
                                      ? Json{{"cited_by_count", Json::parse(c.openalex_count)}}
                                      : Json::object()));
-        Endpoints e;
+        Endpoints e = Endpoints().set_pacing(false);
         e.set("crossref", a.base());
         e.set("semantic_scholar", b.base());
         e.set("openalex", o.base());
@@ -403,7 +404,7 @@ TEST_F(FetchTest, SourceTagFollowsWhoSuppliedTheReferences) {
             b.route(".*", json_reply(s2_paper(*c.s2)));
         if (c.openalex)
             o.route(".*", json_reply(*c.openalex));
-        Endpoints e;
+        Endpoints e = Endpoints().set_pacing(false);
         e.set("crossref", a.base());
         e.set("semantic_scholar", b.base());
         e.set("openalex", o.base());
@@ -548,7 +549,7 @@ TEST_F(FetchTest, UnexpectedShapeEndsWithErrorAndNoRecord) {
             o.route("/works/.*", json_reply({{"referenced_works", openalex_ids(1)}}));
             o.route("/works", odd);
         }
-        Endpoints e;
+        Endpoints e = Endpoints().set_pacing(false);
         e.set("crossref", a.base());
         e.set("semantic_scholar", b.base());
         e.set("openalex", o.base());
@@ -580,7 +581,7 @@ TEST_F(FetchTest, GoesThroughTheProxyAndRepairsBadUtf8) {
     FakeServer proxy;
     proxy.route("http://crossref\\.invalid/works/.*",
                 Reply::json("{\"status\":\"ok\",\"message\":{\"title\":[\"Caf\xff\xfe fine\"]}}"));
-    Endpoints e;
+    Endpoints e = Endpoints().set_pacing(false);
     e.set("crossref", "http://crossref.invalid");
     e.set("semantic_scholar", "http://s2.invalid");
     e.set("openalex", "http://openalex.invalid");
@@ -589,7 +590,9 @@ TEST_F(FetchTest, GoesThroughTheProxyAndRepairsBadUtf8) {
     EXPECT_EQ(out.info->title, QString::fromUtf8("Caf\uFFFD\uFFFD fine"));
     const auto seen = proxy.requests();
     ASSERT_EQ(seen.size(), 3u);
-    EXPECT_EQ(seen[0].target, "http://crossref.invalid/works/10.1000%2Fxyz");
+    EXPECT_EQ(seen[0].target, "http://crossref.invalid/works/10.1000%2Fxyz?mailto=" +
+                                  std::string(config::PLACEHOLDER_EMAIL))
+        << "every Crossref request carries the contact";
     EXPECT_EQ(seen[1].target.rfind("http://s2.invalid/graph/v1/paper/DOI:10.1000%2Fxyz?", 0), 0u);
     EXPECT_EQ(
         seen[2].target.rfind("http://openalex.invalid/works/https://doi.org/10.1000%2Fxyz?", 0),

@@ -1,3 +1,4 @@
+#include "config.h"
 #include "net/endpoints.h"
 #include "net/session.h"
 #include "support/fake_server.h"
@@ -41,13 +42,61 @@ TEST(EndpointsTable, JoinsWithOneSlashAndTakesOverrides) {
                                      "arxiv": 5}})");
     const Endpoints e = Endpoints::from_settings(settings);
     EXPECT_EQ(e.url("crossref", "works/10.1/a"), "http://127.0.0.1:9/works/10.1/a");
-    EXPECT_FALSE(e.is_public("crossref"));
-    EXPECT_TRUE(e.is_public("arxiv"));
     EXPECT_EQ(e.base("arxiv"), "https://arxiv.org");
     EXPECT_EQ(e.base("nope"), "");
     EXPECT_EQ(Endpoints::from_settings(Json::parse(R"({"endpoints": []})")).base("doaj"),
               "https://doaj.org");
     EXPECT_EQ(Endpoints::from_settings(Json::array({1})).base("doaj"), "https://doaj.org");
+}
+
+TEST(EndpointsTable, AnAddressBelongsToTheServiceWithTheLongestBaseItStartsWith) {
+    Endpoints e;
+    e.set("crossref", "http://127.0.0.1:9/").set("core", "http://127.0.0.1:9/core");
+    const struct {
+        const char* url;
+        const char* service;
+    } cases[] = {
+        {"http://127.0.0.1:9/works/10.1/a", "crossref"},
+        {"http://127.0.0.1:9", "crossref"},
+        {"http://127.0.0.1:9?x=1", "crossref"},
+        {"http://127.0.0.1:9/core/v3/search/works", "core"},
+        {"http://127.0.0.1:9/corex", "crossref"},
+        {"http://127.0.0.1:90/works", ""},
+        {"https://arxiv.org/pdf/2301.01234", "arxiv"},
+        {"https://www.ncbi.nlm.nih.gov/pmc/articles/PMC1/pdf/", "ncbi"},
+        {"https://pubmed.ncbi.nlm.nih.gov/?term=x", "pubmed"},
+        {"https://arxiv.org.evil.example/pdf/1", ""},
+        {"https://pub.example.org/article.pdf", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(e.service_of(c.url), c.service) << c.url;
+}
+
+TEST(EndpointsTable, KeysContactAndPacingComeFromTheSettings) {
+    const struct {
+        const char* settings;
+        bool pacing;
+        const char* contact;
+        const char *s2, *openalex, *ncbi;
+    } cases[] = {
+        {"{}", true, config::PLACEHOLDER_EMAIL, "", "", ""},
+        {R"({"pacing": false, "email": "me@lab.org", "s2_key": "k1", "openalex_key": " k2 ",
+             "ncbi_key": ""})",
+         false, "me@lab.org", "k1", "k2", ""},
+        {R"({"pacing": "no", "s2_key": 5, "ncbi_key": ["k"]})", true, config::PLACEHOLDER_EMAIL, "",
+         "", ""},
+        {R"({"pacing": true, "ncbi_key": "k3"})", true, config::PLACEHOLDER_EMAIL, "", "", "k3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.settings);
+        const Endpoints e = Endpoints::from_settings(Json::parse(c.settings));
+        EXPECT_EQ(e.pacing(), c.pacing);
+        EXPECT_EQ(e.contact(), c.contact);
+        EXPECT_EQ(e.key("semantic_scholar"), c.s2);
+        EXPECT_EQ(e.key("openalex"), c.openalex);
+        EXPECT_EQ(e.key("ncbi"), c.ncbi);
+        EXPECT_EQ(e.key("crossref"), "");
+    }
 }
 
 class SessionTest : public ::testing::Test {

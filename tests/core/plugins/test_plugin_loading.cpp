@@ -77,8 +77,9 @@ TEST_F(PluginLoading, BrokenFoldersGiveOneDiagnosticEachAndTheRestLoads) {
         QStringLiteral("Failed to load plugin wrong_qt: module was built for plug-in SDK %1 and "
                        "Qt 5, but this application provides plug-in SDK %1 and Qt 6")
             .arg(PLUGIN_SDK_VERSION),
-        QStringLiteral("Failed to load plugin wrong_sdk: module was built for plug-in SDK 999 and "
-                       "Qt 6, but this application provides plug-in SDK %1 and Qt 6")
+        QStringLiteral("Failed to load plugin wrong_sdk: module was built for plug-in SDK %1 and "
+                       "Qt 6, but this application provides plug-in SDK %2 and Qt 6")
+            .arg(PLUGIN_SDK_VERSION - 1)
             .arg(PLUGIN_SDK_VERSION),
     };
     for (const QString& line : exact)

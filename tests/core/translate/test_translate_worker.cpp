@@ -53,7 +53,7 @@ protected:
     FakeServer google, mymemory;
 
     Endpoints endpoints() const {
-        Endpoints e;
+        Endpoints e = Endpoints().set_pacing(false);
         e.set("google_translate", google.base());
         e.set("mymemory", mymemory.base());
         return e;

@@ -1,5 +1,6 @@
 #include "panel_fixture.h"
 
+#include "config.h"
 #include "i18n.h"
 
 #include <QSignalSpy>
@@ -263,7 +264,9 @@ TEST_F(DetailPanelTest, FetchesGoThroughTheProxySetBeforeThem) {
     wait_idle();
     EXPECT_TRUE(page_text().startsWith("Proxied")) << page_text().toStdString();
     ASSERT_FALSE(proxy.requests().empty());
-    EXPECT_EQ(proxy.requests()[0].target, "http://crossref.invalid/works/10.1000%2Fproxied");
+    EXPECT_EQ(proxy.requests()[0].target,
+              "http://crossref.invalid/works/10.1000%2Fproxied?mailto=" +
+                  std::string(config::PLACEHOLDER_EMAIL));
 }
 
 TEST_F(DetailPanelTest, LateReportOfAnAbandonedFetchNeverReplacesTheNewerPage) {

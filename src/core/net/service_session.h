@@ -1,0 +1,51 @@
+// The session every request of a download, a metadata fetch, a title lookup or a translation
+// goes through, around the plain one: it speaks to each service on that service's terms. It
+// keeps the service's published rate limit (when pacing is on), sends the user's key where the
+// service wants it, gives Crossref's polite pool its contact address, and asks a 429 or 503
+// once more after a short Retry-After. Which service a request is for follows from the
+// endpoints table: the one whose base address the request's address starts with.
+#pragma once
+
+#include "net/endpoints.h"
+#include "net/pacing.h"
+
+#include <vellumark/http_session.h>
+
+#include <QDateTime>
+#include <QString>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+namespace vellumark {
+
+// A 429 or 503 that asks to wait at most this long is asked once more after the wait; a longer
+// wait counts as the failure it is.
+inline constexpr std::chrono::seconds MAX_RETRY_AFTER{30};
+
+class ServiceSession final : public HttpSession {
+public:
+    ServiceSession(std::unique_ptr<HttpSession> inner, Endpoints endpoints);
+
+    HttpResponse get(const QString& url, const RequestOptions& options = {}) override;
+    FileResponse get_file(const QString& url, const RequestOptions& options = {}) override;
+
+private:
+    // One request on the service's terms; ask sends it through the inner session.
+    template <typename Response, typename Ask>
+    Response _ask(const QString& url, const RequestOptions& options, Ask ask);
+    RequestOptions _for_service(const QString& service, const QString& url,
+                                RequestOptions options) const;
+    PaceTicket _enter(const QString& service) const;
+
+    std::unique_ptr<HttpSession> _inner;
+    Endpoints _endpoints;
+};
+
+// The wait a 429 or 503 answer asks for in its Retry-After header (seconds, or an HTTP date
+// counted from now); nothing for other statuses and for a missing or unreadable header.
+std::optional<std::chrono::seconds>
+retry_after(const HttpResponse& response, const QDateTime& now = QDateTime::currentDateTimeUtc());
+
+} // namespace vellumark
