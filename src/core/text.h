@@ -1,4 +1,5 @@
-// Cutting texts to a number of characters, as reports, logs and records do everywhere.
+// Cutting texts to a number of characters, as reports, logs and records do everywhere, or to a
+// number of UTF-8 bytes where a service counts those.
 #pragma once
 
 #include <QString>
@@ -12,6 +13,25 @@ inline QString cut(const QString& text, qsizetype n) {
     for (qsizetype count = 0; count < n && units < text.size(); ++count) {
         const bool pair = text[units].isHighSurrogate() && units + 1 < text.size() &&
                           text[units + 1].isLowSurrogate();
+        units += pair ? 2 : 1;
+    }
+    return text.left(units);
+}
+
+// The longest start of a text whose UTF-8 form has at most max_bytes bytes: cut between
+// characters, never inside one.
+inline QString cut_utf8(const QString& text, qsizetype max_bytes) {
+    qsizetype bytes = 0;
+    qsizetype units = 0;
+    while (units < text.size()) {
+        const bool pair = text[units].isHighSurrogate() && units + 1 < text.size() &&
+                          text[units + 1].isLowSurrogate();
+        const char32_t c =
+            pair ? QChar::surrogateToUcs4(text[units], text[units + 1]) : text[units].unicode();
+        const qsizetype width = c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+        if (bytes + width > max_bytes)
+            break;
+        bytes += width;
         units += pair ? 2 : 1;
     }
     return text.left(units);

@@ -1,9 +1,11 @@
 #include "translate/translate_worker.h"
 
+#include "config.h"
 #include "net/service_session.h"
 #include "net/session.h"
 #include "net/url_query.h"
 #include "text.h"
+#include "translate/html_entities.h"
 
 #include <QStringDecoder>
 #include <QThread>
@@ -13,7 +15,7 @@ namespace vellumark {
 namespace {
 
 constexpr int TIMEOUT_S = 10;
-constexpr qsizetype MYMEMORY_MAX_CHARS = 500;
+constexpr qsizetype MYMEMORY_MAX_BYTES = 500; // its limit counts bytes of UTF-8, not characters
 constexpr qsizetype LOG_CHARS = 50;
 constexpr unsigned long PAUSE_MS = 300;
 
@@ -21,6 +23,15 @@ constexpr unsigned long PAUSE_MS = 300;
 QString mymemory_target(const QString& target) {
     const QString lang = target.section(QLatin1Char('-'), 0, 0);
     return lang == QLatin1String("zh") ? QStringLiteral("zh-CN") : lang;
+}
+
+// With the user's own address as de, MyMemory's free quota is ten times larger; the placeholder
+// is no one's and is not sent.
+QueryList mymemory_query(const QString& text, const QString& target, const QString& contact) {
+    QueryList query = {{QStringLiteral("q"), text}, {QStringLiteral("langpair"), "en|" + target}};
+    if (contact != QLatin1String(config::PLACEHOLDER_EMAIL))
+        query.emplace_back(QStringLiteral("de"), contact);
+    return query;
 }
 
 // Google's answer: element 0 lists the segments, one per sentence, each [translated, original,
@@ -108,20 +119,20 @@ QString TranslateWorker::_try_google_unofficial(const QString& text) {
     const auto answer =
         _get(address, {{QStringLiteral("User-Agent"), QStringLiteral("Mozilla/5.0")},
                        {QStringLiteral("Accept"), QStringLiteral("application/json")}});
-    return answer ? google_translation(*answer) : QString();
+    return answer ? decode_html_entities(google_translation(*answer)) : QString();
 }
 
 QString TranslateWorker::_try_mymemory(const QString& text) {
     const QString address =
         with_query(_endpoints.url(QStringLiteral("mymemory"), QStringLiteral("get")),
-                   {{QStringLiteral("q"), cut(text, MYMEMORY_MAX_CHARS)},
-                    {QStringLiteral("langpair"), "en|" + mymemory_target(_target)}});
+                   mymemory_query(cut_utf8(text, MYMEMORY_MAX_BYTES), mymemory_target(_target),
+                                  _endpoints.contact()));
     const auto answer =
         _get(address, {{QStringLiteral("User-Agent"), QStringLiteral("Mozilla/5.0")}});
     if (!answer || !answer->is_object())
         return {};
-    const QString translated =
-        json_text(answer->value("responseData", Json::object()), "translatedText");
+    const QString translated = decode_html_entities(
+        json_text(answer->value("responseData", Json::object()), "translatedText"));
     if (translated.isEmpty() || translated.compare(text, Qt::CaseInsensitive) == 0 ||
         is_mymemory_notice(*answer, translated))
         return {};

@@ -1,6 +1,8 @@
+#include "config.h"
 #include "net/endpoints.h"
 #include "support/fake_server.h"
 #include "support/test_utils.h"
+#include "translate/html_entities.h"
 #include "translate/translate_worker.h"
 
 #include <gtest/gtest.h>
@@ -53,11 +55,13 @@ protected:
     FakeServer google, mymemory;
 
     Endpoints endpoints() const {
-        Endpoints e = Endpoints().set_pacing(false);
+        Endpoints e = Endpoints().set_pacing(false).set_contact(contact);
         e.set("google_translate", google.base());
         e.set("mymemory", mymemory.base());
         return e;
     }
+
+    QString contact = QString::fromLatin1(config::PLACEHOLDER_EMAIL);
 
     Outcome translate(const QList<TranslateItem>& items,
                       const QString& lang = QStringLiteral("de")) {
@@ -207,24 +211,6 @@ TEST_F(TranslateTest, MyMemoryAnswersThatAreNoTranslation) {
     }
 }
 
-TEST_F(TranslateTest, LongTitleGoesWholeToGoogleAndCutToMyMemory) {
-    // 600 characters, one of them outside the BMP right at the 500th place.
-    const QString title = QString(499, 'a') + QString::fromUtf8("𝛼") + QString(100, 'b');
-    const QString sent_to_mymemory = QString(499, 'a') + QString::fromUtf8("𝛼");
-    google.route("/translate_a/single", Reply::json("[]"));
-    // MyMemory echoes the text it got: that differs from the whole title, so it counts.
-    mymemory.route("/get", [](const RecordedRequest& r) { return mymemory_answer(r.param("q")); });
-    const Outcome run = translate_one(title);
-
-    ASSERT_EQ(google.requests().size(), 1u);
-    EXPECT_EQ(QString::fromStdString(google.requests()[0].param("q")), title);
-    ASSERT_EQ(mymemory.requests().size(), 1u);
-    EXPECT_EQ(QString::fromStdString(mymemory.requests()[0].param("q")), sent_to_mymemory);
-    ASSERT_EQ(run.results.size(), 1u);
-    EXPECT_EQ(run.results[0].second, sent_to_mymemory);
-    EXPECT_EQ(run.logs, QStringList{DONE + QString(50, 'a') + " → " + QString(50, 'a')});
-}
-
 TEST_F(TranslateTest, LogCutsTitleAndTranslationAtFiftyCharacters) {
     const QString title = QStringLiteral("0123456789").repeated(8);
     google.route("/translate_a/single", google_answer({std::string(70, 'z')}));
@@ -287,6 +273,98 @@ TEST_F(TranslateTest, AStopEndsTheRunBeforeTheNextTitle) {
     EXPECT_EQ(results[0][1].toString(), QStringLiteral("erste"));
     EXPECT_EQ(google.requests().size(), 1u);
     EXPECT_EQ(finished.count(), 1);
+}
+
+TEST(HtmlEntities, DecodedOnceAndUnknownOnesKept) {
+    const struct {
+        const char* in;
+        const char* out;
+    } cases[] = {
+        {"l&#39;apprentissage", "l'apprentissage"},
+        {"l&#x27;a &#X27;b", "l'a 'b"},
+        {"R&amp;D &lt;i&gt; &quot;x&quot;", "R&D <i> \"x\""},
+        {"caf&eacute; &Eacute;t&eacute;", "café Été"},
+        {"a&nbsp;b", "a\u00a0b"},
+        {"&#128512;", "😀"},
+        {"&amp;lt;", "&lt;"},
+        {"a & b; &bogus; &#0; &#1114112; &#xD800; &amp",
+         "a & b; &bogus; &#0; &#1114112; &#xD800; &amp"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(decode_html_entities(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+}
+
+TEST_F(TranslateTest, EntitiesInEitherServicesTranslationAreDecoded) {
+    google.route("/translate_a/single",
+                 google_answer({"L&#39;apprentissage &amp; ", "la m&eacute;moire"}));
+    const Outcome from_google = translate_one(QStringLiteral("Learning and memory"));
+    ASSERT_EQ(from_google.results.size(), 1u);
+    EXPECT_EQ(from_google.results[0].second, QString::fromUtf8("L'apprentissage & la mémoire"));
+    EXPECT_TRUE(from_google.logs.value(0).endsWith(QString::fromUtf8("la mémoire")));
+
+    google.route("/translate_a/single", Reply::json("[]"));
+    mymemory.route("/get", mymemory_answer("Caf&eacute; &quot;noir&quot;"));
+    const Outcome from_mymemory = translate_one(QStringLiteral("Black coffee"));
+    ASSERT_EQ(from_mymemory.results.size(), 1u);
+    EXPECT_EQ(from_mymemory.results[0].second, QString::fromUtf8("Café \"noir\""));
+}
+
+TEST_F(TranslateTest, MyMemoryGetsTheUsersAddressButNeverThePlaceholder) {
+    google.route("/translate_a/single", Reply::json("[]"));
+    mymemory.route("/get", mymemory_answer("Hallo"));
+    for (const char* address : {"me@lab.org", config::PLACEHOLDER_EMAIL}) {
+        SCOPED_TRACE(address);
+        contact = QString::fromLatin1(address);
+        mymemory.clear_requests();
+        translate_one(QStringLiteral("Hello"));
+        ASSERT_EQ(mymemory.requests().size(), 1u);
+        const RecordedRequest r = mymemory.requests()[0];
+        if (contact == QLatin1String(config::PLACEHOLDER_EMAIL))
+            EXPECT_EQ(r.params.count("de"), 0u);
+        else
+            EXPECT_EQ(r.param("de"), "me@lab.org");
+    }
+}
+
+// MyMemory's limit is 500 bytes of UTF-8: a longer q is refused with a 403 in the answer.
+TEST_F(TranslateTest, MyMemoryGetsAtMost500BytesCutBetweenCharacters) {
+    google.route("/translate_a/single", Reply::json("[]"));
+    mymemory.route("/get", [](const RecordedRequest& r) {
+        const std::string q = r.param("q");
+        if (q.size() > 500)
+            return mymemory_answer("QUERY LENGTH LIMIT EXCEEDED. MAX ALLOWED QUERY : 500 CHARS",
+                                   "403");
+        return mymemory_answer("T:" + q);
+    });
+    const QString alpha = QString::fromUtf8("𝛼"), e = QString::fromUtf8("é"),
+                  smile = QString::fromUtf8("😀");
+    const struct {
+        const char* name;
+        QString title;
+        QString sent;
+    } cases[] = {
+        {"ASCII", QString(600, 'a'), QString(500, 'a')},
+        {"four bytes across the limit", QString(499, 'a') + alpha + "bb", QString(499, 'a')},
+        {"two-byte letters", e.repeated(300), e.repeated(250)},
+        {"four-byte characters", "ab" + smile.repeated(130), "ab" + smile.repeated(124)},
+        {"short", QStringLiteral("short title"), QStringLiteral("short title")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        mymemory.clear_requests();
+        const Outcome run = translate_one(c.title);
+        ASSERT_EQ(google.requests().size(), 1u);
+        EXPECT_EQ(QString::fromStdString(google.requests()[0].param("q")), c.title)
+            << "Google gets the whole title";
+        google.clear_requests();
+        ASSERT_EQ(mymemory.requests().size(), 1u);
+        const std::string q = mymemory.requests()[0].param("q");
+        EXPECT_EQ(QString::fromStdString(q), c.sent);
+        EXPECT_LE(q.size(), 500u);
+        ASSERT_EQ(run.results.size(), 1u);
+        EXPECT_EQ(run.results[0].second, "T:" + c.sent);
+    }
 }
 
 } // namespace
