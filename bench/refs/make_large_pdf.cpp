@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <exception>
 
 namespace {
 
@@ -63,8 +64,10 @@ int main(int argc, char** argv) {
         std::fputs("usage: bench_refs_make_pdf OUT.pdf PAGES ENTRIES\n", stderr);
         return 2;
     }
-    if (!vellumark::test::write_file(args[1], vellumark::test::make_pdf(paper(pages, entries)))) {
-        std::fputs("bench_refs_make_pdf: cannot write the file\n", stderr);
+    try {
+        vellumark::test::write_file(args[1], vellumark::test::make_pdf(paper(pages, entries)));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_refs_make_pdf: %s\n", e.what());
         return 1;
     }
     return 0;

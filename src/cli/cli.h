@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -41,13 +42,15 @@ int usage_error(const QString& message);
 
 struct ParsedArgs {
     QMap<QString, QString> options; // "--out" -> "DIR"
+    QSet<QString> flags;            // "--skip-existing"
     QStringList positional;
 };
 
-// Splits "--name VALUE" and "--name=VALUE" for the given value options from the positional
-// arguments ("--" ends the options). Unknown options and a missing value are usage errors:
-// the message is printed and nothing is returned.
-std::optional<ParsedArgs> parse_args(const QStringList& args, const QStringList& value_options);
+// Splits "--name VALUE" and "--name=VALUE" for the given value options, and the given flag
+// options, from the positional arguments ("--" ends the options). Unknown options and a missing
+// value are usage errors: the message is printed and nothing is returned.
+std::optional<ParsedArgs> parse_args(const QStringList& args, const QStringList& value_options,
+                                     const QStringList& flag_options = {});
 
 // How many positional arguments a subcommand takes.
 enum class Positionals { EXACTLY_ONE, ONE_OR_MORE };

@@ -4,7 +4,8 @@
 
 namespace vellumark::cli {
 
-std::optional<ParsedArgs> parse_args(const QStringList& args, const QStringList& value_options) {
+std::optional<ParsedArgs> parse_args(const QStringList& args, const QStringList& value_options,
+                                     const QStringList& flag_options) {
     ParsedArgs parsed;
     const QStringList known = value_options + QStringList{QStringLiteral("--config")};
     for (qsizetype i = 0; i < args.size(); ++i) {
@@ -15,6 +16,10 @@ std::optional<ParsedArgs> parse_args(const QStringList& args, const QStringList&
         }
         if (!arg.startsWith(QLatin1String("--")) || arg == QLatin1String("-")) {
             parsed.positional << arg;
+            continue;
+        }
+        if (flag_options.contains(arg)) {
+            parsed.flags.insert(arg);
             continue;
         }
         const QString name = arg.section('=', 0, 0);

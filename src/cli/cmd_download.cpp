@@ -143,6 +143,7 @@ struct Options {
     QString out_dir;
     int threads = 3;
     QString csv;
+    bool skip_existing = false;
 };
 
 // "-" is standard input.
@@ -198,7 +199,11 @@ class BatchReport {
 public:
     BatchReport(RunJournal& journal, int total)
         : _journal(journal)
-        , _display(total) {}
+        , _display(total) {
+        // Standard output gets the provenance records, in the order the results arrived.
+        _journal.set_record_listener(
+            [](const Json& record) { print_out(to_qstring(json_dump(record))); });
+    }
 
     void connect_to(const DownloadWorker& worker) {
         QObject* here = QCoreApplication::instance();
@@ -208,10 +213,17 @@ public:
                          [this](const QString& status) { _display.set_current(status); });
         QObject::connect(&worker, &DownloadWorker::item_done, here,
                          [this](const DownloadResult& result) { _on_item_done(result); });
+        QObject::connect(&worker, &DownloadWorker::item_checked, here,
+                         [this](const DownloadResult& result) { _journal.record_check(result); });
     }
 
     void note(const QString& line) { _display.log(line); }
-    void end() { _display.end(); }
+    void end() {
+        const QStringList summary = _journal.finish();
+        _display.end();
+        for (const QString& line : summary)
+            print_err(line);
+    }
 
     bool all_succeeded(int expected) const {
         const QList<DownloadResult>& results = _journal.results();
@@ -222,7 +234,6 @@ public:
 
 private:
     void _on_item_done(const DownloadResult& result) {
-        print_out(to_qstring(json_dump(to_json(result))));
         if (!_journal.record(result) && !_log_failure_told) {
             _log_failure_told = true;
             _display.log(QStringLiteral("cannot append to the run log ") + _journal.log_path());
@@ -251,6 +262,8 @@ std::optional<Options> parse_options(const ParsedArgs& parsed, const Settings& s
         return std::nullopt;
     }
     options.csv = parsed.options.value(QStringLiteral("--csv"));
+    options.skip_existing =
+        parsed.flags.contains(QStringLiteral("--skip-existing")) || view.skip_existing();
     const auto lines = read_lines(parsed.positional);
     if (!lines)
         return std::nullopt;
@@ -276,7 +289,8 @@ int run_batch(const Options& options, const Settings& settings) {
     const SettingsView view(settings);
     DownloadWorker worker(options.lines, options.out_dir, view.email(), options.threads,
                           view.proxy(), view.cookies(), view.core_key(),
-                          enabled_plugin_sources(settings), Endpoints::from_settings(settings));
+                          enabled_plugin_sources(settings), Endpoints::from_settings(settings),
+                          random_source_pause, options.skip_existing);
     BatchReport report(journal, total);
     report.connect_to(worker);
     InterruptWatch interrupt([&] {
@@ -297,12 +311,14 @@ int run_batch(const Options& options, const Settings& settings) {
         }
     }
     print_err(QStringLiteral("Run log: ") + journal.log_path());
+    print_err(QStringLiteral("Provenance: ") + journal.provenance_path());
     return ok ? EXIT_ALL_OK : EXIT_SOME_FAILED;
 }
 
 int run(const QStringList& args) {
     const auto parsed = parse_args(
-        args, {QStringLiteral("--out"), QStringLiteral("--threads"), QStringLiteral("--csv")});
+        args, {QStringLiteral("--out"), QStringLiteral("--threads"), QStringLiteral("--csv")},
+        {QStringLiteral("--skip-existing")});
     if (!parsed)
         return EXIT_BAD_USAGE;
     const Settings settings = load_settings(*parsed);
@@ -315,8 +331,8 @@ int run(const QStringList& args) {
 }
 
 const CommandRegistration reg({"download", 20,
-                               "download [--out DIR] [--threads N] [--csv FILE] [FILE|-]   a "
-                               "batch of lines",
+                               "download [--out DIR] [--threads N] [--csv FILE] [--skip-existing] "
+                               "[FILE|-]   a batch of lines",
                                &run});
 
 } // namespace

@@ -1,8 +1,13 @@
 // vellumark-cli fetch DOI: one DOI through the download chain, with the settings file's contact
-// e-mail, proxy, cookies, CORE key, service addresses and enabled plug-ins.
+// e-mail, proxy, cookies, CORE key, service addresses and enabled plug-ins; a saved PDF is
+// checked for being the right paper before its record is printed.
 #include "cli/cli.h"
 #include "engine/paper_downloader.h"
+#include "engine/provenance.h"
+#include "engine/verification.h"
 #include "net/endpoints.h"
+
+#include <QDateTime>
 
 #include <optional>
 #include <stdexcept>
@@ -11,7 +16,8 @@ namespace vellumark::cli {
 
 namespace {
 
-constexpr const char* SYNOPSIS = "fetch    [--out DIR] DOI          one DOI through the chain";
+constexpr const char* SYNOPSIS =
+    "fetch    [--out DIR] [--skip-existing] DOI          one DOI through the chain";
 
 void print_step(const QString& doi, const QString& source, const QString& status,
                 const QString& detail) {
@@ -21,12 +27,14 @@ void print_step(const QString& doi, const QString& source, const QString& status
     print_err(line);
 }
 
-std::optional<PaperDownloader> make_downloader(const Settings& settings, const QString& out_dir) {
+std::optional<PaperDownloader> make_downloader(const Settings& settings, const QString& out_dir,
+                                               bool skip_existing) {
     const SettingsView view(settings);
     try {
         return std::make_optional<PaperDownloader>(
             out_dir, view.email(), view.proxy(), view.cookies(), view.core_key(),
-            enabled_plugin_sources(settings), Endpoints::from_settings(settings));
+            enabled_plugin_sources(settings), Endpoints::from_settings(settings),
+            random_source_pause, skip_existing);
     } catch (const std::exception& e) {
         print_err(QStringLiteral("vellumark-cli: ") + QString::fromUtf8(e.what()));
         return std::nullopt;
@@ -34,7 +42,8 @@ std::optional<PaperDownloader> make_downloader(const Settings& settings, const Q
 }
 
 int run(const QStringList& args) {
-    const auto parsed = parse_args(args, {QStringLiteral("--out")});
+    const auto parsed =
+        parse_args(args, {QStringLiteral("--out")}, {QStringLiteral("--skip-existing")});
     if (!parsed)
         return EXIT_BAD_USAGE;
     if (parsed->positional.size() != 1 || parsed->positional.first().trimmed().isEmpty())
@@ -45,13 +54,16 @@ int run(const QStringList& args) {
     note_placeholder_email(settings, settings_path(*parsed));
     const QString out_dir =
         parsed->options.value(QStringLiteral("--out"), SettingsView(settings).out_dir());
-    const auto downloader = make_downloader(settings, out_dir);
+    const bool skip_existing = parsed->flags.contains(QStringLiteral("--skip-existing")) ||
+                               SettingsView(settings).skip_existing();
+    const auto downloader = make_downloader(settings, out_dir, skip_existing);
     if (!downloader)
         return EXIT_BAD_USAGE;
 
     DownloadResult result = downloader->download(doi, &print_step);
     result.original = doi;
-    print_out(to_qstring(json_dump(to_json(result))));
+    PdfCheck().apply(result);
+    print_out(to_qstring(json_dump(provenance_record(result, QDateTime::currentDateTime()))));
     return result.success ? EXIT_ALL_OK : EXIT_SOME_FAILED;
 }
 

@@ -149,6 +149,11 @@ bool SettingsView::detail_panel_visible() const {
     return it == _settings.end() || !it->is_boolean() || it->get<bool>();
 }
 
+bool SettingsView::skip_existing() const {
+    auto it = _settings.find("skip_existing");
+    return it != _settings.end() && it->is_boolean() && it->get<bool>();
+}
+
 QStringList SettingsView::enabled_plugins() const {
     auto it = _settings.find("enabled_plugins");
     if (it == _settings.end() || !it->is_array())

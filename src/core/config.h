@@ -51,6 +51,7 @@ public:
     QString core_key() const;
     QString cookies() const;
     bool detail_panel_visible() const;
+    bool skip_existing() const; // not in DEFAULTS: absent means false
     QStringList enabled_plugins() const;
     Json plugin_configs() const; // always an object
     Json endpoints() const;      // always an object

@@ -1,18 +1,27 @@
 // vellumark-pdftext: prints the text of a PDF file page by page, so that a malformed file can
 // crash or hang this small process instead of the application.
 //
+// Usage: vellumark-pdftext [--first-pages N] [--metadata] FILE.pdf
+//   --first-pages N  only the first N pages (all when the document has fewer)
+//   --metadata       also the document information and the XMP metadata packet
+//
 // Standard output, on success (exit 0):
 //   vellumark-pdftext 1\n
+//   meta LENGTH\n  followed by LENGTH bytes of UTF-8 text and \n   (only with --metadata)
 //   page LENGTH\n  followed by LENGTH bytes of UTF-8 text and \n   (once per page, in order)
-//   end COUNT\n                                                    (COUNT = number of pages)
+//   end COUNT\n                                                    (COUNT = pages printed)
+// The metadata text is one "Key: value" line per entry of the document information, then the
+// XMP packet as it is stored.
 // On failure: one line "vellumark-pdftext: DESCRIPTION" on standard error and a non-zero exit:
 // 1 the file cannot be read as a PDF (missing, damaged, encrypted), 2 bad usage, 3 out of memory.
 #include <poppler-document.h>
 #include <poppler-global.h>
 #include <poppler-page.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -76,13 +85,37 @@ std::vector<char> page_text(const poppler::page& page) {
     return utf8;
 }
 
-void write_page(const std::vector<char>& utf8) {
-    std::fprintf(stdout, "page %zu\n", utf8.size());
+void write_frame(const char* word, const std::vector<char>& utf8) {
+    std::fprintf(stdout, "%s %zu\n", word, utf8.size());
     std::fwrite(utf8.data(), 1, utf8.size(), stdout);
     std::fputc('\n', stdout);
 }
 
-int print_text(const std::string& path) {
+void append(std::vector<char>& out, const std::vector<char>& utf8) {
+    out.insert(out.end(), utf8.begin(), utf8.end());
+}
+
+std::vector<char> metadata_text(const poppler::document& doc) {
+    std::vector<char> text;
+    for (const std::string& key : doc.info_keys()) {
+        text.insert(text.end(), key.begin(), key.end());
+        text.push_back(':');
+        text.push_back(' ');
+        append(text, doc.info_key(key).to_utf8());
+        text.push_back('\n');
+    }
+    append(text, doc.metadata().to_utf8());
+    return text;
+}
+
+struct Request {
+    std::string path;
+    int first_pages = -1; // all
+    bool metadata = false;
+};
+
+int print_text(const Request& request) {
+    const std::string& path = request.path;
     if (const std::string problem = open_problem(path); !problem.empty())
         return fail(problem, EXIT_UNREADABLE);
     std::vector<std::string> messages;
@@ -98,10 +131,13 @@ int print_text(const std::string& path) {
     static char buffer[1 << 16];
     std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
     std::fputs("vellumark-pdftext 1\n", stdout);
-    const int count = doc->pages();
+    if (request.metadata)
+        write_frame("meta", metadata_text(*doc));
+    const int count =
+        request.first_pages < 0 ? doc->pages() : std::min(doc->pages(), request.first_pages);
     for (int i = 0; i < count; ++i) {
         std::unique_ptr<poppler::page> page(doc->create_page(i));
-        write_page(page ? page_text(*page) : std::vector<char>{});
+        write_frame("page", page ? page_text(*page) : std::vector<char>{});
     }
     std::fprintf(stdout, "end %d\n", count);
     if (std::fflush(stdout) != 0)
@@ -109,13 +145,37 @@ int print_text(const std::string& path) {
     return 0;
 }
 
+// The options before the file; false on anything else.
+bool parse_request(int argc, char** argv, Request& request) {
+    int at = 1;
+    for (; at < argc - 1; ++at) {
+        const std::string option = argv[at];
+        if (option == "--metadata") {
+            request.metadata = true;
+        } else if (option == "--first-pages" && at + 1 < argc - 1) {
+            char* end = nullptr;
+            const long n = std::strtol(argv[++at], &end, 10);
+            if (*end != '\0' || n < 0 || n > 1'000'000)
+                return false;
+            request.first_pages = int(n);
+        } else {
+            return false;
+        }
+    }
+    if (at != argc - 1)
+        return false;
+    request.path = argv[at];
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2)
-        return fail("usage: vellumark-pdftext FILE.pdf", EXIT_USAGE);
+    Request request;
+    if (!parse_request(argc, argv, request))
+        return fail("usage: vellumark-pdftext [--first-pages N] [--metadata] FILE.pdf", EXIT_USAGE);
     try {
-        return print_text(argv[1]);
+        return print_text(request);
     } catch (const std::bad_alloc&) {
         return fail("out of memory", EXIT_OUT_OF_MEMORY);
     }

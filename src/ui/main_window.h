@@ -104,6 +104,7 @@ private:
     void _on_progress(int done, int total);
     void _on_item_started(const QString& doi);
     void _on_item_done(const DownloadResult& result);
+    void _on_item_checked(const DownloadResult& result);
     void _on_finished();
     void _log_write(const QString& msg, const QString& level = QStringLiteral("info"));
     QStringList _input_lines() const;

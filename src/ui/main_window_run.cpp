@@ -2,6 +2,7 @@
 // the worker's reports into rows, progress, statistics, the log and the run log file.
 #include "engine/download_worker.h"
 #include "engine/resolver.h"
+#include "engine/verification.h"
 #include "log_view.h"
 #include "main_window.h"
 #include "net/endpoints.h"
@@ -161,18 +162,19 @@ void MainWindow::_launch_worker(const QStringList& lines) {
     _thread->start();
 }
 
-// A worker on a new thread with what every run connects (log, status bar, end); the caller
-// connects the reports its kind of run uses and starts the thread.
+// A worker on a new thread with what every run connects (checks, log, status bar, end); the
+// caller connects the reports its kind of run uses and starts the thread.
 DownloadWorker* MainWindow::_prepare_worker(const QStringList& lines, int threads) {
     const SettingsView view(_settings);
     _worker = std::make_unique<DownloadWorker>(
         lines, view.out_dir(), view.email(), threads, view.proxy(), view.cookies(), view.core_key(),
         _plugin_manager->get_all_sources(), Endpoints::from_settings(_settings),
-        _options.source_pause);
+        _options.source_pause, view.skip_existing());
     _thread = std::make_unique<QThread>();
     _worker->moveToThread(_thread.get());
     DownloadWorker* worker = _worker.get();
     connect(_thread.get(), &QThread::started, worker, &DownloadWorker::run);
+    connect(worker, &DownloadWorker::item_checked, this, &MainWindow::_on_item_checked);
     connect(worker, &DownloadWorker::log_msg, this, &MainWindow::_log_write);
     connect(worker, &DownloadWorker::status_msg, statusBar(),
             [this](const QString& text) { statusBar()->showMessage(text); });
@@ -236,6 +238,19 @@ QString MainWindow::_status_word(const DownloadResult& result) const {
     return _tr(result.success ? QStringLiteral("ok_text") : QStringLiteral("fail_text"));
 }
 
+void MainWindow::_on_item_checked(const DownloadResult& result) {
+    _journal.record_check(result);
+    const int row = _table->row_awaiting_check(result);
+    if (row >= 0 && result.verification)
+        _table->show_check(row, result,
+                           _tr(QStringLiteral("tip_verification"),
+                               {{QStringLiteral("result"), *result.verification}}));
+    if (result.verification == QLatin1String(verification::UNVERIFIED))
+        _log_write(_tr(QStringLiteral("log_unverified"),
+                       {{QStringLiteral("file"), QFileInfo(result.path).fileName()}}),
+                   QStringLiteral("warn"));
+}
+
 void MainWindow::_on_finished() {
     _start_btn->setEnabled(true);
     _set_run_buttons(false, false, false);
@@ -249,6 +264,8 @@ void MainWindow::_on_finished() {
     _log_write(
         _tr(QStringLiteral("log_done"), {{QStringLiteral("ok"), ok}, {QStringLiteral("bad"), bad}}),
         QStringLiteral("success"));
+    for (const QString& line : _journal.finish())
+        _log_write(line, QStringLiteral("info"));
     const QString log_file = _journal.log_path();
     if (!log_file.isEmpty() && QFileInfo::exists(log_file))
         _log_write(_tr(QStringLiteral("log_file_saved"), {{QStringLiteral("path"), log_file}}),

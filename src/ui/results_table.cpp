@@ -98,6 +98,17 @@ int ResultsTable::row_for_result(const DownloadResult& result) const {
     return _first_waiting(_ids_by_text.value(result.doi), false);
 }
 
+int ResultsTable::row_awaiting_check(const DownloadResult& checked) const {
+    for (const RowId id : _ids_by_text.value(checked.original) + _ids_by_text.value(checked.doi)) {
+        const int row = row_of(id);
+        const std::optional<DownloadResult>& held = _slots[row].result;
+        if (held && held->success && !held->verification && held->doi == checked.doi &&
+            held->original == checked.original && held->path == checked.path)
+            return row;
+    }
+    return -1;
+}
+
 void ResultsTable::show_downloading(int row, const QString& word) {
     _slots[row].started = true;
     _set_status(row, word, DOWNLOADING_COLOUR);
@@ -119,7 +130,9 @@ void ResultsTable::show_result(int row, const DownloadResult& result, const QStr
     QTableWidgetItem* source = _cell(row, COL_SOURCE);
     source->setText(result.source);
     source->setForeground(QColor(SOURCE_COLOUR));
-    _cell(row, COL_FILE)->setText(file_or_error(result));
+    QTableWidgetItem* file = _cell(row, COL_FILE);
+    file->setText(file_or_error(result));
+    file->setToolTip(QString()); // until this result's check arrives
     _cell(row, COL_TITLE)->setForeground(QColor(TITLE_COLOUR));
     _show_title(row);
     _show_attachment(row);
@@ -171,6 +184,11 @@ void ResultsTable::_show_attachment(int row) {
     attachment->setText(saved ? QStringLiteral("💾") : QString());
     attachment->setTextAlignment(Qt::AlignCenter);
     attachment->setToolTip(path);
+}
+
+void ResultsTable::show_check(int row, const DownloadResult& checked, const QString& tooltip) {
+    _slots[row].result = checked;
+    _cell(row, COL_FILE)->setToolTip(tooltip);
 }
 
 const std::optional<DownloadResult>& ResultsTable::result(int row) const {

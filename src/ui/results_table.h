@@ -51,6 +51,9 @@ public:
     // else the first. -1 when there is none.
     int row_for_result(const DownloadResult& result) const;
 
+    // The row whose slot holds the unchecked form of this checked result; -1 when there is none.
+    int row_awaiting_check(const DownloadResult& checked) const;
+
     void show_downloading(int row, const QString& word);
     // Any other word in the status column, in the given colour (a retry's "Retrying").
     void show_status(int row, const QString& word, const QString& colour);
@@ -60,6 +63,8 @@ public:
     void set_translation(int row, const std::optional<QString>& translated);
     // Makes a local PDF the file of the row's result; success, status and source stay.
     void attach_pdf(int row, const QString& path);
+    // Stores the checked form of the row's result and shows the check in the file cell's tooltip.
+    void show_check(int row, const DownloadResult& checked, const QString& tooltip);
 
     const std::optional<DownloadResult>& result(int row) const;
     QList<DownloadResult> results() const; // the filled slots in row order

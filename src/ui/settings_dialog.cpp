@@ -106,6 +106,9 @@ QWidget* SettingsDialog::_build_general_page(const SettingsView& current) {
     layout->addWidget(_build_folder_row(current.out_dir()));
     layout->addWidget(named_label(QStringLiteral("SectionLabel"), _tr("parallel"), page));
     layout->addWidget(_threads);
+    _skip_existing = new QCheckBox(_tr(QStringLiteral("skip_existing_lbl")), page);
+    _skip_existing->setChecked(current.skip_existing());
+    layout->addWidget(_skip_existing);
     layout->addStretch();
     return page;
 }
@@ -206,6 +209,7 @@ Settings SettingsDialog::get_values() const {
     values["email"] = trimmed(_email);
     values["out_dir"] = trimmed(_out_dir);
     values["threads"] = _threads->value();
+    values["skip_existing"] = _skip_existing->isChecked();
     values["proxy"] = trimmed(_proxy);
     for (const KeyField& key : _keys)
         values[key.setting] = trimmed(key.edit);

@@ -26,8 +26,8 @@ class SettingsDialog : public QDialog {
 public:
     SettingsDialog(QString lang, const Settings& current, QWidget* parent = nullptr);
 
-    // The values shown now, texts trimmed: lang, theme, email, out_dir, threads, proxy and the
-    // keys core_key, s2_key, ncbi_key and openalex_key (an empty key means none).
+    // The values shown now, texts trimmed: lang, theme, email, out_dir, threads, skip_existing,
+    // proxy and the keys core_key, s2_key, ncbi_key and openalex_key (an empty key means none).
     Settings get_values() const;
 
 private:
@@ -52,6 +52,7 @@ private:
     QComboBox* _theme_combo = nullptr;
     QLineEdit* _out_dir = nullptr;
     QSpinBox* _threads = nullptr;
+    QCheckBox* _skip_existing = nullptr;
     QLineEdit* _proxy = nullptr;
     QLineEdit* _email = nullptr;
     std::vector<KeyField> _keys;

@@ -17,12 +17,14 @@ inline QByteArray read_all(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
 }
 
-// Writes the bytes, making missing folders; throws when it cannot, which fails the test.
-inline void write_file(const QString& path, const QByteArray& bytes) {
+// Writes the bytes, making missing folders; throws when it cannot, which fails the test. The
+// true it returns lets a call stand in an assertion as well.
+inline bool write_file(const QString& path, const QByteArray& bytes) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
         throw std::runtime_error("cannot write " + path.toStdString());
+    return true;
 }
 
 } // namespace vellumark::test

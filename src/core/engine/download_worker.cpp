@@ -18,6 +18,9 @@ namespace {
 constexpr qsizetype SHORT_DOI_CHARS = 50;
 constexpr qsizetype RESOLVED_LINE_CHARS = 60;
 constexpr int PAUSE_POLL_MS = 100;
+// The check mostly waits for its helper process; two threads keep up with ten downloads, and a
+// file that makes the helper run to its time limit holds up no other check.
+constexpr int CHECK_THREADS = 2;
 
 const QString LEVEL_INFO = QStringLiteral("info");
 const QString LEVEL_DIM = QStringLiteral("dim");
@@ -34,7 +37,7 @@ QString short_doi(const QString& doi) {
 DownloadWorker::DownloadWorker(QStringList raw_lines, QString out_dir, QString email, int threads,
                                QString proxy, QString cookies, QString core_api_key,
                                QList<SourceEntry> plugin_sources, Endpoints endpoints,
-                               PauseFunction source_pause)
+                               PauseFunction source_pause, bool skip_existing)
     : raw_lines(std::move(raw_lines))
     , out_dir(std::move(out_dir))
     , email(std::move(email))
@@ -44,6 +47,7 @@ DownloadWorker::DownloadWorker(QStringList raw_lines, QString out_dir, QString e
     , core_api_key(std::move(core_api_key))
     , plugin_sources(std::move(plugin_sources))
     , endpoints(std::move(endpoints))
+    , skip_existing(skip_existing)
     , _source_pause(std::move(source_pause)) {}
 
 void DownloadWorker::stop() {
@@ -98,7 +102,8 @@ void DownloadWorker::_download_all(const QList<Job>& jobs) {
     std::unique_ptr<const PaperDownloader> downloader;
     try {
         downloader = std::make_unique<const PaperDownloader>(
-            out_dir, email, proxy, cookies, core_api_key, plugin_sources, endpoints, _source_pause);
+            out_dir, email, proxy, cookies, core_api_key, plugin_sources, endpoints, _source_pause,
+            skip_existing);
     } catch (const std::exception& e) {
         emit log_msg(QStringLiteral("✗ Cannot start downloads: ") + QString::fromUtf8(e.what()),
                      LEVEL_ERROR);
@@ -107,20 +112,23 @@ void DownloadWorker::_download_all(const QList<Job>& jobs) {
     const int total = static_cast<int>(jobs.size());
     _finished_count = 0;
 
+    QThreadPool checks; // declared first: the downloads that hand it work end before it does
+    checks.setMaxThreadCount(std::min(threads, CHECK_THREADS));
     QThreadPool pool;
     pool.setMaxThreadCount(threads);
     for (const Job& job : jobs) {
         if (_stop_requested)
             break;
-        pool.start([this, &downloader, job, total] {
+        pool.start([this, &downloader, &checks, job, total] {
             try {
-                _run_job(*downloader, job, total);
+                _run_job(*downloader, checks, job, total);
             } catch (...) {
                 // A job that breaks reports nothing; the others go on.
             }
         });
     }
     pool.waitForDone();
+    checks.waitForDone();
 }
 
 bool DownloadWorker::_wait_until_released() const {
@@ -136,7 +144,8 @@ int DownloadWorker::_count_finished() {
     return ++_finished_count;
 }
 
-void DownloadWorker::_run_job(const PaperDownloader& downloader, const Job& job, int total) {
+void DownloadWorker::_run_job(const PaperDownloader& downloader, QThreadPool& checks,
+                              const Job& job, int total) {
     if (!_wait_until_released())
         return;
     const QString shown = short_doi(job.doi);
@@ -159,6 +168,18 @@ void DownloadWorker::_run_job(const PaperDownloader& downloader, const Job& job,
     else
         emit log_msg(QStringLiteral("   ✗ ") + shown + QStringLiteral("  —  all sources failed"),
                      LEVEL_ERROR);
+    if (result.success)
+        checks.start([this, result] { _check(result); });
+}
+
+void DownloadWorker::_check(DownloadResult result) {
+    try {
+        _pdf_check.apply(result);
+    } catch (...) {
+        // The saved file stays a success, unchecked.
+        result.verification.reset();
+    }
+    emit item_checked(result);
 }
 
 } // namespace vellumark

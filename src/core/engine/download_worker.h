@@ -1,11 +1,15 @@
 // One batch run: resolves the input lines one after another, then downloads the DOIs on a pool
-// of threads sharing one PaperDownloader, reporting through signals. Made on the caller's
-// thread, moved to a thread of its own, started by connecting that thread's start to run().
+// of threads sharing one PaperDownloader, reporting through signals. Each saved PDF is then
+// checked for being the right paper on a second, smaller pool, so that a download thread goes on
+// with the next DOI while the check's helper process runs; the check's result follows the item.
+// Made on the caller's thread, moved to a thread of its own, started by connecting that thread's
+// start to run().
 #pragma once
 
 #include "engine/paper_downloader.h"
 #include "engine/records.h"
 #include "engine/resolver.h"
+#include "engine/verification.h"
 #include "net/endpoints.h"
 
 #include <vellumark/source.h>
@@ -18,6 +22,10 @@
 
 #include <atomic>
 
+QT_BEGIN_NAMESPACE
+class QThreadPool;
+QT_END_NAMESPACE
+
 namespace vellumark {
 
 class DownloadWorker : public QObject {
@@ -25,10 +33,11 @@ class DownloadWorker : public QObject {
 
 public:
     // endpoints and source_pause exist so that a run can be pointed at local fakes and made fast.
+    // skip_existing: a DOI whose PDF is already in the output folder is not downloaded again.
     DownloadWorker(QStringList raw_lines, QString out_dir, QString email, int threads = 3,
                    QString proxy = {}, QString cookies = {}, QString core_api_key = {},
                    QList<SourceEntry> plugin_sources = {}, Endpoints endpoints = Endpoints(),
-                   PauseFunction source_pause = random_source_pause);
+                   PauseFunction source_pause = random_source_pause, bool skip_existing = false);
 
     // Plain calls from any thread: they only set or clear a flag. A stop cannot be taken back.
     void stop();
@@ -47,10 +56,14 @@ public:
     const QString core_api_key;
     const QList<SourceEntry> plugin_sources;
     const Endpoints endpoints;
+    const bool skip_existing;
 
 signals:
     void progress(int done, int total);
     void item_done(const vellumark::DownloadResult& result);
+    // After item_done of a saved PDF: the same result with its verification and the file's size
+    // and hash. finished() follows the last of them.
+    void item_checked(const vellumark::DownloadResult& result);
     void item_started(const QString& doi);
     void log_msg(const QString& message, const QString& level);
     void status_msg(const QString& text);
@@ -65,12 +78,15 @@ private:
     QList<Job> _resolve_all();
     void _report_unresolved(const ResolvedInput& input);
     void _download_all(const QList<Job>& jobs);
-    void _run_job(const PaperDownloader& downloader, const Job& job, int total);
+    void _run_job(const PaperDownloader& downloader, QThreadPool& checks, const Job& job,
+                  int total);
+    void _check(DownloadResult result);
     // False when a stop arrived before or during the pause.
     bool _wait_until_released() const;
     int _count_finished();
 
     const PauseFunction _source_pause;
+    const PdfCheck _pdf_check;
     std::atomic_bool _stop_requested{false};
     std::atomic_bool _pause_requested{false};
     QMutex _count_lock;

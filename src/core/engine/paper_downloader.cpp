@@ -2,6 +2,7 @@
 
 #include "engine/source_support.h"
 #include "engine/sources.h"
+#include "engine/traced_session.h"
 #include "net/service_session.h"
 #include "net/session.h"
 
@@ -58,25 +59,31 @@ bool is_html(const HttpResponse& answer, const BodyFile& body) {
 struct Outcome {
     SourceAttempt attempt;
     QString path; // set when the attempt is "OK"
+    QString url;  // where the saved PDF came from, when the session saw it arrive
 };
 
 // One source called and its PDF saved; whatever it or the saving throws becomes "ERROR".
-Outcome run_source(const SourceEntry& source, const QString& doi, HttpSession& session,
+Outcome run_source(const SourceEntry& source, const QString& doi, TracedSession& session,
                    const QString& out_dir) {
+    session.forget();
     try {
         SourceResult result = source.fetch(doi, session);
         QString path;
-        if (result.file && PaperDownloader::_is_pdf(*result.file))
+        QString url;
+        if (result.file && PaperDownloader::_is_pdf(*result.file)) {
+            url = session.address_of_file(result.file->path());
             path = PaperDownloader::_save(std::move(*result.file), doi, out_dir);
-        else if (result.content && PaperDownloader::_is_pdf(*result.content))
+        } else if (result.content && PaperDownloader::_is_pdf(*result.content)) {
+            url = session.address_of(*result.content);
             path = PaperDownloader::_save(*result.content, doi, out_dir);
+        }
         if (!path.isEmpty())
-            return {{source.name, QStringLiteral("OK"), QFileInfo(path).fileName()}, path};
+            return {{source.name, QStringLiteral("OK"), QFileInfo(path).fileName()}, path, url};
         const QString reason = result.reason.isEmpty() ? QStringLiteral("no PDF") : result.reason;
-        return {{source.name, QStringLiteral("FAIL"), reason}, {}};
+        return {{source.name, QStringLiteral("FAIL"), reason}, {}, {}};
     } catch (...) {
         const QString detail = cut(describe_error(std::current_exception()), ATTEMPT_DETAIL_LIMIT);
-        return {{source.name, QStringLiteral("ERROR"), detail}, {}};
+        return {{source.name, QStringLiteral("ERROR"), detail}, {}, {}};
     }
 }
 
@@ -89,7 +96,7 @@ void random_source_pause() {
 
 PaperDownloader::PaperDownloader(QString out_dir, QString email, QString proxy, QString cookies,
                                  QString core_api_key, QList<SourceEntry> plugin_sources,
-                                 Endpoints endpoints, PauseFunction pause)
+                                 Endpoints endpoints, PauseFunction pause, bool skip_existing)
     : out_dir(std::move(out_dir))
     , email(std::move(email))
     , proxy(std::move(proxy))
@@ -97,6 +104,7 @@ PaperDownloader::PaperDownloader(QString out_dir, QString email, QString proxy, 
     , core_api_key(std::move(core_api_key))
     , plugin_sources(std::move(plugin_sources))
     , endpoints(std::move(endpoints))
+    , skip_existing(skip_existing)
     , _pause(std::move(pause))
     , _caches(std::make_shared<const SharedCaches>()) {
     if (!QDir().mkpath(this->out_dir))
@@ -118,16 +126,29 @@ DownloadResult PaperDownloader::download(const QString& doi,
     };
 
     ServiceSession session(_session(proxy, cookies, out_dir, _caches), endpoints);
+    TracedSession traced(session);
     result.title = _get_title(result.doi, email, session, endpoints);
+    if (const auto existing = _existing_file(result.doi)) {
+        const QString source = QString::fromLatin1(EXISTING_FILE);
+        const QString name = QFileInfo(*existing).fileName();
+        report(source, "trying", {});
+        result.attempts << SourceAttempt{source, QStringLiteral("OK"), name};
+        report(source, "success", name);
+        result.success = true;
+        result.source = source;
+        result.path = *existing;
+        return result;
+    }
     for (const SourceEntry& source : chain()) {
         report(source.name, "trying", {});
-        Outcome outcome = run_source(source, result.doi, session, out_dir);
+        Outcome outcome = run_source(source, result.doi, traced, out_dir);
         result.attempts << outcome.attempt;
         if (!outcome.path.isEmpty()) {
             report(source.name, "success", outcome.attempt.detail);
             result.success = true;
             result.source = source.name;
             result.path = outcome.path;
+            result.origin.url = outcome.url;
             return result;
         }
         report(source.name, "failed", outcome.attempt.detail);
@@ -217,6 +238,18 @@ PaperDownloader::Candidate PaperDownloader::_fetch_candidate(const QString& url,
         // An unreachable candidate is simply not a PDF.
     }
     return {};
+}
+
+std::optional<QString> PaperDownloader::_existing_file(const QString& doi) const {
+    if (!skip_existing)
+        return std::nullopt;
+    const QString path = QDir(out_dir).absoluteFilePath(_file_name(doi));
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    if (!is_pdf(file.read(4), file.size()))
+        return std::nullopt;
+    return path;
 }
 
 QString PaperDownloader::_file_name(const QString& doi) {

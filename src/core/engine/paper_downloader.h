@@ -26,13 +26,19 @@ void random_source_pause(); // 0.2 to 0.6 s, uniformly drawn
 
 class PaperDownloader {
 public:
+    // The source of a result whose PDF was already in the output folder.
+    static constexpr const char* EXISTING_FILE = "Existing file";
+    // The built-in sources lead the chain, in a fixed order; plug-in sources follow them.
+    static constexpr qsizetype BUILTIN_SOURCES = 10;
+
     // Creates out_dir with its parents; throws std::runtime_error when that is impossible.
+    // skip_existing: a DOI whose file in out_dir passes the PDF test is not downloaded again.
     explicit PaperDownloader(QString out_dir = QStringLiteral("."),
                              QString email = QString::fromLatin1(config::PLACEHOLDER_EMAIL),
                              QString proxy = {}, QString cookies = {}, QString core_api_key = {},
                              QList<SourceEntry> plugin_sources = {},
                              Endpoints endpoints = Endpoints(),
-                             PauseFunction pause = random_source_pause);
+                             PauseFunction pause = random_source_pause, bool skip_existing = false);
 
     // Never throws: every failure ends up in the result.
     DownloadResult download(const QString& doi, const ProgressCallback& progress_cb = {}) const;
@@ -73,8 +79,13 @@ public:
     const QString core_api_key;
     const QList<SourceEntry> plugin_sources;
     const Endpoints endpoints;
+    const bool skip_existing;
 
 private:
+    // The path of the PDF already saved under the DOI, when skipping is on and the file passes
+    // the PDF test.
+    std::optional<QString> _existing_file(const QString& doi) const;
+
     PauseFunction _pause;
     std::shared_ptr<const SharedCaches> _caches; // the connections of every download of a run
 };

@@ -24,6 +24,8 @@ Json to_json(const DownloadResult& result) {
     j["original"] = to_std(result.original);
     if (result.title_translated)
         j["title_translated"] = to_std(*result.title_translated);
+    if (result.verification)
+        j["verification"] = to_std(*result.verification);
     return j;
 }
 

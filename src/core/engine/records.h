@@ -20,6 +20,15 @@ struct SourceAttempt {
     bool operator==(const SourceAttempt&) const = default;
 };
 
+// Where a saved PDF came from and what it is, for the provenance file.
+struct PdfOrigin {
+    QString url;     // the final address it came from, after redirects; empty when not known
+    qint64 size = 0; // bytes, and the file's SHA-256 in lower-case hex: set by the check
+    QString sha256;
+
+    bool operator==(const PdfOrigin&) const = default;
+};
+
 struct DownloadResult {
     QString doi;
     QString title;
@@ -30,11 +39,15 @@ struct DownloadResult {
     QList<SourceAttempt> attempts;
     QString original;
     std::optional<QString> title_translated;
+    // "verified", "title match" or "unverified"; absent until the saved PDF has been checked.
+    std::optional<QString> verification;
+    PdfOrigin origin; // empty when nothing was saved
 
     bool operator==(const DownloadResult&) const = default;
 };
 
-// The fields in their declared order; title_translated only when set.
+// The fields in their declared order; title_translated and verification only when set. The
+// origin is the provenance record's (engine/provenance.h).
 Json to_json(const SourceAttempt& attempt);
 Json to_json(const DownloadResult& result);
 

@@ -1,33 +1,64 @@
 // The bookkeeping of one download or retry run, shared by the window and the CLI so that both
 // write the same files: the run log is created when the run opens, every finished result is
-// collected and its block appended as it arrives.
+// collected and its block appended as it arrives; the provenance file beside the run log gets
+// one record per result once the result is complete, and the run ends with a summary.
 #pragma once
 
 #include "engine/records.h"
 #include "engine/run_log.h"
 
+#include <vellumark/json.h>
+
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 namespace vellumark {
 
 class RunJournal {
 public:
-    // Makes the output folder and its "logs" folder with any missing parents and writes the
-    // run log's header. Returns an empty text on success, otherwise what could not be made.
+    // Makes the output folder and its "logs" folder with any missing parents, writes the run
+    // log's header and an empty provenance file. Returns an empty text on success, otherwise what
+    // could not be made.
     QString open(const QString& out_dir, RunKind kind, const QDateTime& started);
 
     // Collects the result and appends its block to the run log; false when the block could not
-    // be written (the result is collected all the same).
+    // be written (the result is collected all the same). A saved PDF's record waits for its
+    // check; any other result's record is complete at once.
     bool record(const DownloadResult& result);
+    // The checked form of a collected saved PDF's result replaces it and completes its record.
+    void record_check(const DownloadResult& checked);
+
+    // Called with each record once it is complete and appended to the provenance file, in the
+    // order the results arrived (a record also waits for the ones before it).
+    using RecordListener = std::function<void(const Json& record)>;
+    void set_record_listener(RecordListener listener) { _listener = std::move(listener); }
+
+    // Completes the records of results that were never checked, as they are, and gives the
+    // summary of the run.
+    QStringList finish();
 
     const QString& log_path() const { return _log_path; }
-    const QList<DownloadResult>& results() const { return _results; }
+    const QString& provenance_path() const { return _provenance_path; }
+    QList<DownloadResult> results() const;
 
 private:
+    struct Entry {
+        DownloadResult result;
+        QDateTime time; // when the result arrived
+        bool complete = false;
+    };
+
+    void _release();
+
     QString _log_path;
-    QList<DownloadResult> _results;
+    QString _provenance_path;
+    QList<Entry> _entries;
+    qsizetype _released = 0; // entries whose records have been written
+    RecordListener _listener;
 };
 
 } // namespace vellumark

@@ -34,25 +34,43 @@ std::optional<qint64> read_frame_line(const QByteArray& out, qsizetype& at,
     return number;
 }
 
-// The pages of the helper's framed output, or nothing when the output is not well formed.
-std::optional<QStringList> parse_frames(const QByteArray& out) {
+// The UTF-8 text of a "WORD LENGTH\n" frame at `at`, moved past it; nothing when there is no
+// such frame. A malformed one sets `broken`.
+std::optional<QString> read_text_frame(const QByteArray& out, qsizetype& at, const QByteArray& word,
+                                       bool& broken) {
+    qsizetype next = at;
+    const auto length = read_frame_line(out, next, word);
+    if (!length)
+        return std::nullopt;
+    if (*length > out.size() - next - 1 || out.at(next + *length) != '\n') {
+        broken = true;
+        return std::nullopt;
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    QString text = utf8.decode(QByteArrayView(out).sliced(next, *length));
+    if (utf8.hasError()) {
+        broken = true;
+        return std::nullopt;
+    }
+    at = next + *length + 1;
+    return text;
+}
+
+// The helper's framed output, or nothing when it is not well formed.
+std::optional<PdfText> parse_frames(const QByteArray& out) {
     if (!out.startsWith(FRAME_HEADER))
         return std::nullopt;
-    QStringList pages;
+    PdfText text;
+    bool broken = false;
     qsizetype at = FRAME_HEADER.size();
-    while (const auto length = read_frame_line(out, at, "page")) {
-        if (*length > out.size() - at - 1 || out.at(at + *length) != '\n')
-            return std::nullopt;
-        QStringDecoder utf8(QStringDecoder::Utf8);
-        pages << utf8.decode(QByteArrayView(out).sliced(at, *length));
-        if (utf8.hasError())
-            return std::nullopt;
-        at += *length + 1;
-    }
+    if (auto metadata = read_text_frame(out, at, "meta", broken))
+        text.metadata = std::move(*metadata);
+    while (auto page = read_text_frame(out, at, "page", broken))
+        text.pages << std::move(*page);
     const auto count = read_frame_line(out, at, "end");
-    if (!count || *count != pages.size() || at != out.size())
+    if (broken || !count || *count != text.pages.size() || at != out.size())
         return std::nullopt;
-    return pages;
+    return text;
 }
 
 } // namespace
@@ -70,11 +88,11 @@ QString PdfTextReader::default_helper_path() {
             .filePath(QStringLiteral(VELLUMARK_HELPER_FROM_BIN "/vellumark-pdftext")));
 }
 
-PdfText PdfTextReader::read(const QString& pdf_path) const {
+PdfText PdfTextReader::read(const QString& pdf_path, const PdfTextRequest& request) const {
     if (!QFileInfo(_helper_path).isExecutable())
-        return {{},
-                QStringLiteral("No PDF text extractor is available (no helper program at %1)")
-                    .arg(QDir::toNativeSeparators(_helper_path))};
+        return PdfText::failed(
+            QStringLiteral("No PDF text extractor is available (no helper program at %1)")
+                .arg(QDir::toNativeSeparators(_helper_path)));
 
     QProcess helper;
     const rlim_t memory = rlim_t(_limits.memory_bytes);
@@ -86,28 +104,32 @@ PdfText PdfTextReader::read(const QString& pdf_path) const {
         setrlimit(RLIMIT_CORE, &no_core);
     });
     helper.setProgram(_helper_path);
-    helper.setArguments({pdf_path});
+    QStringList arguments;
+    if (request.first_pages >= 0)
+        arguments << QStringLiteral("--first-pages") << QString::number(request.first_pages);
+    if (request.metadata)
+        arguments << QStringLiteral("--metadata");
+    helper.setArguments(arguments << pdf_path);
     helper.setStandardInputFile(QProcess::nullDevice());
     helper.start(QIODevice::ReadOnly);
     if (!helper.waitForStarted(_limits.timeout_ms))
-        return {
-            {},
-            QStringLiteral("No PDF text extractor is available (%1)").arg(helper.errorString())};
+        return PdfText::failed(
+            QStringLiteral("No PDF text extractor is available (%1)").arg(helper.errorString()));
 
     if (auto stopped = _wait(helper))
-        return {{}, *stopped};
+        return PdfText::failed(*stopped);
     if (helper.exitStatus() == QProcess::CrashExit)
-        return {{},
-                QStringLiteral("The PDF text extractor crashed on this file (it may have reached "
-                               "its memory limit of %1 MiB)")
-                    .arg(_limits.memory_bytes >> 20)};
+        return PdfText::failed(
+            QStringLiteral("The PDF text extractor crashed on this file (it may have reached "
+                           "its memory limit of %1 MiB)")
+                .arg(_limits.memory_bytes >> 20));
     if (helper.exitCode() != 0)
-        return {{}, _failure_text(helper.exitCode(), helper.readAllStandardError())};
+        return PdfText::failed(_failure_text(helper.exitCode(), helper.readAllStandardError()));
 
-    auto pages = parse_frames(helper.readAllStandardOutput());
-    if (!pages)
-        return {{}, QStringLiteral("The PDF text extractor gave malformed output")};
-    return {std::move(*pages), {}};
+    auto text = parse_frames(helper.readAllStandardOutput());
+    if (!text)
+        return PdfText::failed(QStringLiteral("The PDF text extractor gave malformed output"));
+    return std::move(*text);
 }
 
 std::optional<QString> PdfTextReader::_wait(QProcess& helper) const {

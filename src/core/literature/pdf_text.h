@@ -20,11 +20,19 @@ struct PdfTextLimits {
     qint64 output_bytes = qint64(256) << 20;
 };
 
+// What to read besides the pages; the default is every page and nothing else.
+struct PdfTextRequest {
+    int first_pages = -1; // only the first pages; -1 for all
+    bool metadata = false;
+};
+
 struct PdfText {
     QStringList pages; // in page order; empty text for a page without any
+    QString metadata;  // "Key: value" lines of the document information, then the XMP packet
     QString error;     // empty on success, else a short description of the failure
 
     bool ok() const { return error.isEmpty(); }
+    static PdfText failed(QString why) { return {{}, {}, std::move(why)}; }
 };
 
 class PdfTextReader {
@@ -32,7 +40,7 @@ public:
     explicit PdfTextReader(QString helper_path = default_helper_path(), PdfTextLimits limits = {});
 
     // Blocks until the helper has finished or the time limit is over.
-    PdfText read(const QString& pdf_path) const;
+    PdfText read(const QString& pdf_path, const PdfTextRequest& request = {}) const;
 
     // The environment variable VELLUMARK_PDFTEXT when set (tests, scripts), else the helper in
     // the libexec folder next to the running program's folder (bin/../libexec/vellumark, in the

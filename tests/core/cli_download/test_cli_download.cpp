@@ -40,6 +40,14 @@ QList<QByteArray> out_lines(const CliRun& run) {
     return lines;
 }
 
+// The result's own fields of a printed record, without where its file came from and when.
+QByteArray result_part(const QByteArray& record) {
+    Json fields = Json::parse(record.toStdString());
+    for (const char* key : {"verification", "url", "size", "sha256", "time"})
+        fields.erase(key);
+    return QByteArray::fromStdString(json_dump(fields));
+}
+
 // A world where Crossref knows one title, Unpaywall holds a PDF for every DOI under 10.5555/ok
 // and 10.5555/found, and nothing else anywhere has a PDF.
 class CliDownloadTest : public ::testing::Test {
@@ -108,13 +116,14 @@ TEST_F(CliDownloadTest, MixedListGivesJsonLinesRunLogAndCsv) {
     // Unresolved lines are reported during the resolution, before any download.
     const QList<QByteArray> lines = out_lines(run);
     ASSERT_EQ(lines.size(), 6) << run.out.toStdString();
-    EXPECT_EQ(lines[0], R"({"doi":"An unknown title","title":"","success":false,"source":"",)"
-                        R"("path":"","error":"Title not found in CrossRef: An unknown title",)"
-                        R"("attempts":[],"original":""})");
-    EXPECT_EQ(lines[1], ok_json("10.5555/ok1", "10.5555/ok1"));
-    EXPECT_EQ(lines[2], ok_json("10.5555/found", "A known title"));
-    EXPECT_EQ(lines[3], ok_json("10.5555/ok1", "10.5555/ok1"));
-    EXPECT_EQ(lines[4], ok_json("10.5555/ok2", "10.5555/ok2"));
+    EXPECT_EQ(result_part(lines[0]),
+              R"({"doi":"An unknown title","title":"","success":false,"source":"",)"
+              R"("path":"","error":"Title not found in CrossRef: An unknown title",)"
+              R"("attempts":[],"original":""})");
+    EXPECT_EQ(result_part(lines[1]), ok_json("10.5555/ok1", "10.5555/ok1"));
+    EXPECT_EQ(result_part(lines[2]), ok_json("10.5555/found", "A known title"));
+    EXPECT_EQ(result_part(lines[3]), ok_json("10.5555/ok1", "10.5555/ok1"));
+    EXPECT_EQ(result_part(lines[4]), ok_json("10.5555/ok2", "10.5555/ok2"));
 
     const Json missing = Json::parse(lines[5].toStdString());
     EXPECT_EQ(missing["doi"], "10.5555/missing");

@@ -33,11 +33,16 @@ protected:
         const PaperDownloader downloader(out_dir, email, {}, {}, {}, {}, world.endpoints(), [] {});
         return to_json(downloader.download(doi));
     }
-    // The printed result, which must be one JSON object on one line.
+    // The printed result, which must be one JSON object on one line, without the record's
+    // facts of the file and the time.
     static Json printed(const CliRun& run) {
         const QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
         EXPECT_EQ(lines.size(), 1) << run.out.toStdString();
-        return lines.isEmpty() ? Json() : Json::parse(to_std(lines.first()), nullptr, false);
+        Json record = lines.isEmpty() ? Json() : Json::parse(to_std(lines.first()), nullptr, false);
+        if (record.is_object())
+            for (const char* key : {"verification", "url", "size", "sha256", "time"})
+                record.erase(key);
+        return record;
     }
     // Four index services that know the paper but hold no copy; arXiv has it.
     void arxiv_has_the_paper() {

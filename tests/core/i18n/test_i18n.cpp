@@ -195,7 +195,10 @@ const QStringList EXPECTED_KEYS = {"import_dialog",
                                    "close",
                                    "log_email_placeholder",
                                    "msg_run_not_started",
-                                   "msg_run_not_started_body"};
+                                   "msg_run_not_started_body",
+                                   "skip_existing_lbl",
+                                   "tip_verification",
+                                   "log_unverified"};
 
 // The placeholders that callers fill; every language must use exactly these names.
 const QHash<QString, QStringList> EXPECTED_PLACEHOLDERS = {
@@ -211,6 +214,8 @@ const QHash<QString, QStringList> EXPECTED_PLACEHOLDERS = {
     {"msg_not_found_body", {"d"}},
     {"status_citations_added", {"n", "total"}},
     {"about_version", {"version"}},
+    {"tip_verification", {"result"}},
+    {"log_unverified", {"file"}},
 };
 
 QStringList sorted(QStringList list) {

@@ -1,7 +1,5 @@
 #include "pdf_writer.h"
 
-#include <QSaveFile>
-
 namespace vellumark::test {
 
 namespace {
@@ -84,20 +82,22 @@ QByteArray make_pdf(const QList<PdfPage>& pages, const PdfOptions& options) {
     }
     objects.set(pages_object, "<< /Type /Pages /Kids [" + kids + "] /Count " +
                                   QByteArray::number(pages.size()) + " >>");
+    QByteArray trailer;
+    if (!options.info.isEmpty()) {
+        QByteArray entries;
+        for (const auto& [key, value] : options.info)
+            entries += "/" + key.toLatin1() + " " + pdf_string(value) + " ";
+        trailer = "/Info " + QByteArray::number(objects.add("<< " + entries + ">>")) + " 0 R ";
+    }
     if (!options.password_protected)
-        return objects.file({});
+        return objects.file(trailer);
     // Owner and user keys that no empty password produces: opening needs the password.
     const QByteArray key(32, '\x5a');
     const int encrypt = objects.add("<< /Filter /Standard /V 1 /R 2 /P -4 /O <" + key.toHex() +
                                     "> /U <" + key.toHex() + "> >>");
-    return objects.file("/Encrypt " + QByteArray::number(encrypt) + " 0 R /ID [<" +
+    return objects.file(trailer + "/Encrypt " + QByteArray::number(encrypt) + " 0 R /ID [<" +
                         QByteArray(16, '\x11').toHex() + "> <" + QByteArray(16, '\x11').toHex() +
                         ">] ");
-}
-
-bool write_file(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
 }
 
 } // namespace vellumark::test

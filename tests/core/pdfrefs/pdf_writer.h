@@ -2,8 +2,11 @@
 // PDF tests and the reference benchmark need no binary fixtures.
 #pragma once
 
+#include "support/files.h" // write_file, for the PDFs made here
+
 #include <QByteArray>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -19,11 +22,11 @@ struct PdfOptions {
     // Adds a standard security handler whose user password is not the empty one, so the
     // document cannot be opened without a password.
     bool password_protected = false;
+    // The document information dictionary ("Title", "Subject", "doi"...); Latin-1 text. None
+    // when empty.
+    QList<QPair<QString, QString>> info{};
 };
 
 QByteArray make_pdf(const QList<PdfPage>& pages, const PdfOptions& options = {});
-
-// Writes the bytes to the file whole; false when that fails.
-bool write_file(const QString& path, const QByteArray& bytes);
 
 } // namespace vellumark::test

@@ -104,9 +104,9 @@ TEST_F(SettingsDialogTest, ValuesAreReturnedTrimmedUnderTheirKeysInOrder) {
     std::vector<std::string> keys;
     for (const auto& [key, value] : values.items())
         keys.push_back(key);
-    EXPECT_EQ(keys,
-              (std::vector<std::string>{"lang", "theme", "email", "out_dir", "threads", "proxy",
-                                        "core_key", "s2_key", "ncbi_key", "openalex_key"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"lang", "theme", "email", "out_dir", "threads",
+                                              "skip_existing", "proxy", "core_key", "s2_key",
+                                              "ncbi_key", "openalex_key"}));
     EXPECT_EQ(values["out_dir"], "/data/my papers");
     EXPECT_EQ(values["proxy"], "http://127.0.0.1:3128");
     EXPECT_EQ(values["email"], "me@example.org");
@@ -114,6 +114,32 @@ TEST_F(SettingsDialogTest, ValuesAreReturnedTrimmedUnderTheirKeysInOrder) {
     EXPECT_EQ(values["s2_key"], "key-s2_key_lbl");
     EXPECT_EQ(values["ncbi_key"], "key-ncbi_key_lbl");
     EXPECT_EQ(values["openalex_key"], "key-openalex_key_lbl");
+}
+
+TEST_F(SettingsDialogTest, SkipExistingBoxShowsTheSettingAndReturnsWhatItShows) {
+    struct Case {
+        const char* name;
+        Json saved;
+        bool checked;
+    };
+    const std::vector<Case> cases = {
+        {"absent", Json::object(), false},
+        {"on", {{"skip_existing", true}}, true},
+        {"off", {{"skip_existing", false}}, false},
+        {"text instead of a boolean", {{"skip_existing", "true"}}, false},
+    };
+    for (const Case& c : cases) {
+        SettingsDialog dialog(LANG, c.saved);
+        QCheckBox* box = nullptr;
+        for (QCheckBox* candidate : dialog.findChildren<QCheckBox*>())
+            if (candidate->text() == tr_en("skip_existing_lbl"))
+                box = candidate;
+        ASSERT_NE(box, nullptr) << c.name;
+        EXPECT_EQ(box->isChecked(), c.checked) << c.name;
+        EXPECT_EQ(dialog.get_values()["skip_existing"], c.checked) << c.name;
+        QTest::mouseClick(box, Qt::LeftButton);
+        EXPECT_EQ(dialog.get_values()["skip_existing"], !c.checked) << c.name;
+    }
 }
 
 TEST_F(SettingsDialogTest, FieldsShowTheSavedValuesOrTheDefaults) {

@@ -1,0 +1,23 @@
+// Where each result of a run came from: one JSON line per result in a file beside the run log,
+// and the same record on the CLI's standard output.
+#pragma once
+
+#include "engine/records.h"
+
+#include <vellumark/json.h>
+
+#include <QDateTime>
+#include <QString>
+
+namespace vellumark {
+
+// The result's fields, then "url" (the final address the PDF came from), "size" and "sha256"
+// of the saved file, and "time" (UTC, ISO 8601 with milliseconds). Each of the three facts of
+// the file is null when it is not known: nothing was saved, the file was already there, or it
+// has not been checked.
+Json provenance_record(const DownloadResult& result, const QDateTime& time);
+
+// "download_<stamp>.jsonl" beside "download_<stamp>.log".
+QString provenance_path(const QString& run_log_path);
+
+} // namespace vellumark

@@ -1,0 +1,75 @@
+// The summary that ends a run: successes per source, failures by the reason of their last
+// built-in attempt, most frequent first.
+#include "engine/paper_downloader.h"
+#include "engine/run_summary.h"
+#include "support/test_utils.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+
+using namespace vellumark;
+
+namespace {
+
+DownloadResult success(const char* source) {
+    DownloadResult r;
+    r.success = true;
+    r.source = QString::fromLatin1(source);
+    return r;
+}
+
+// A failure whose built-in chain ended with `last_detail` from DOAJ; plug-in attempts follow.
+DownloadResult failure(const char* last_detail, QStringList plugin_details = {}) {
+    DownloadResult r;
+    r.error = QStringLiteral("All sources exhausted");
+    for (qsizetype i = 0; i < PaperDownloader::BUILTIN_SOURCES - 1; ++i)
+        r.attempts << SourceAttempt{QStringLiteral("Source %1").arg(i), QStringLiteral("FAIL"),
+                                    QStringLiteral("not open access")};
+    r.attempts << SourceAttempt{QStringLiteral("DOAJ"), QStringLiteral("FAIL"),
+                                QString::fromLatin1(last_detail)};
+    for (const QString& detail : plugin_details)
+        r.attempts << SourceAttempt{QStringLiteral("Plug-in"), QStringLiteral("ERROR"), detail};
+    return r;
+}
+
+DownloadResult unresolved(const char* line) {
+    DownloadResult r;
+    r.doi = QString::fromLatin1(line);
+    r.error = QStringLiteral("Title not found in CrossRef: ") + r.doi;
+    return r;
+}
+
+TEST(RunSummary, CountsSuccessesPerSourceAndFailuresPerLastBuiltInReason) {
+    const QList<DownloadResult> results = {
+        success("arXiv"),
+        failure("no PDF"),
+        success("Unpaywall"),
+        failure("Couldn't connect to server", {"plug-in broke"}),
+        success("Existing file"),
+        unresolved("Some title"),
+        success("Unpaywall"),
+        failure("no PDF", {"plug-in broke", "again"}),
+        unresolved("Another title"),
+        failure("no PDF"),
+    };
+    EXPECT_EQ(run_summary(results),
+              QStringList({"Summary: 4 succeeded, 6 failed", "  ✓ 2 × Unpaywall", "  ✓ 1 × arXiv",
+                           "  ✓ 1 × Existing file", "  ✗ 3 × DOAJ: no PDF",
+                           "  ✗ 2 × Title not found in CrossRef",
+                           "  ✗ 1 × DOAJ: Couldn't connect to server"}));
+}
+
+TEST(RunSummary, AnEmptyRunSaysSo) {
+    EXPECT_EQ(run_summary({}), QStringList({"Summary: 0 succeeded, 0 failed"}));
+}
+
+TEST(RunSummary, TheBuiltInSourcesAreTheFirstOfTheChain) {
+    const SourceEntry plugin{QStringLiteral("Plug-in"), {}};
+    const QList<SourceEntry> chain =
+        PaperDownloader(QDir::tempPath(), {}, {}, {}, {}, {plugin}).chain();
+    ASSERT_EQ(chain.size(), PaperDownloader::BUILTIN_SOURCES + 1);
+    EXPECT_EQ(chain[PaperDownloader::BUILTIN_SOURCES - 1].name, QStringLiteral("DOAJ"));
+}
+
+} // namespace

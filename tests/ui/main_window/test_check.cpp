@@ -1,0 +1,91 @@
+// A run in the window checks each saved PDF: the verdict shows in the file cell's tooltip, an
+// unverified file gets a "warn" line, the log ends with the summary, and the setting
+// skip_existing keeps a file that is already there.
+#include "log_view.h"
+#include "support/files.h"
+#include "support/paper_shelf.h"
+#include "support/test_utils.h"
+#include "support/window_fixture.h"
+
+#include <QDir>
+#include <QTextBlock>
+#include <QTextEdit>
+
+using namespace vellumark;
+
+namespace {
+
+class CheckTest : public test::WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        qputenv("VELLUMARK_PDFTEXT", QByteArrayLiteral(VELLUMARK_PDFTEXT_PATH));
+        test::add_paper_shelf(world);
+    }
+    void TearDown() override { qunsetenv("VELLUMARK_PDFTEXT"); }
+
+    void run(const QString& lines) {
+        window->findChild<QTextEdit*>(QStringLiteral("DoiInput"))->setPlainText(lines);
+        button("btn_start")->click();
+        ASSERT_TRUE(wait_for_run_end());
+    }
+
+    QString file_tooltip(int row) const {
+        return window->results_table()->item(row, ResultsTable::COL_FILE)->toolTip();
+    }
+
+    // The log's lines with their colours, as "#colour text" (rich text drops leading spaces).
+    QStringList log_lines() const {
+        QStringList lines;
+        for (QTextBlock b = window->log_view()->document()->begin(); b.isValid(); b = b.next()) {
+            const QTextCharFormat format = b.begin().fragment().charFormat();
+            lines << format.foreground().color().name() + QLatin1Char(' ') + b.text().trimmed();
+        }
+        return lines;
+    }
+};
+
+TEST_F(CheckTest, TheVerdictIsInTheTooltipAnUnverifiedFileIsWarnedOfAndTheRunSumsUp) {
+    open_window();
+    run(QStringLiteral("10.5555/named\n10.5555/titled\n10.5555/other\n10.5555/missing"));
+    EXPECT_EQ(file_tooltip(0), QStringLiteral("Right-paper check: verified"));
+    EXPECT_EQ(file_tooltip(1), QStringLiteral("Right-paper check: title match"));
+    EXPECT_EQ(file_tooltip(2), QStringLiteral("Right-paper check: unverified"));
+    EXPECT_EQ(file_tooltip(3), QString()) << "nothing saved, nothing checked";
+    EXPECT_EQ(window->results_table()->result(0)->verification, QStringLiteral("verified"));
+
+    const QStringList lines = log_lines();
+    const QString warning = QStringLiteral("#c9a227 ⚠ 10.5555_other.pdf names neither its DOI "
+                                           "nor its title: check that it is the paper you "
+                                           "asked for");
+    EXPECT_EQ(lines.count(warning), 1) << lines.join('\n').toStdString();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const QString& l) { return l.startsWith("#c9a227"); }),
+              1)
+        << "only the unverified file is warned of";
+    const qsizetype summary =
+        lines.indexOf(QStringLiteral("#7fa8c8 Summary: 3 succeeded, 1 failed"));
+    ASSERT_GE(summary, 0) << lines.join('\n').toStdString();
+    EXPECT_EQ(lines[summary + 1], QStringLiteral("#7fa8c8 ✓ 3 × Unpaywall"));
+    EXPECT_TRUE(lines[summary + 2].startsWith(QStringLiteral("#7fa8c8 ✗ 1 × DOAJ: ")));
+
+    const QStringList provenance =
+        QDir(ws.out_dir() + QStringLiteral("/logs")).entryList({QStringLiteral("*.jsonl")});
+    ASSERT_EQ(provenance.size(), 1);
+    EXPECT_EQ(test::read_all(ws.out_dir() + QStringLiteral("/logs/") + provenance[0]).count('\n'),
+              4);
+}
+
+TEST_F(CheckTest, TheSettingSkipExistingKeepsAFileThatIsAlreadyThere) {
+    write_settings({{"skip_existing", true}});
+    const QString kept = QDir(ws.out_dir()).filePath(QStringLiteral("10.5555_titled.pdf"));
+    test::write_file(kept, test::shelf_pdf(test::paper_shelf()[1]));
+    open_window();
+    run(QStringLiteral("10.5555/titled"));
+    EXPECT_EQ(cell(0, ResultsTable::COL_SOURCE), QStringLiteral("Existing file"));
+    EXPECT_EQ(cell(0, ResultsTable::COL_FILE), QStringLiteral("10.5555_titled.pdf"));
+    EXPECT_EQ(file_tooltip(0), QStringLiteral("Right-paper check: title match"));
+    EXPECT_TRUE(world.requests("unpaywall").empty());
+}
+
+} // namespace
