@@ -1,4 +1,5 @@
 #include "cli/cli.h"
+#include "errors.h"
 #include "net/session.h"
 
 #include <QCoreApplication>
@@ -22,6 +23,14 @@ void print_help() {
         print_err(QStringLiteral("  vellumark-cli %1").arg(QString::fromUtf8(c.synopsis)));
     print_err(QStringLiteral("common: --config FILE (another settings file), --help"));
     print_err(QStringLiteral("vellumark-cli --version prints the program's version"));
+}
+
+// Whatever a subcommand throws ends it with its text and the status of a failed item.
+int run_command(const Command& command, const QStringList& args) {
+    int code = EXIT_SOME_FAILED;
+    run_guarded([&] { code = command.run(args); },
+                [](const QString& error) { print_err(QStringLiteral("vellumark-cli: ") + error); });
+    return code;
 }
 
 // --help or -h among the options (before a "--" that ends them) of any subcommand.
@@ -82,7 +91,7 @@ int main(int argc, char** argv) {
     for (const Command& c : registered_commands())
         if (name == QLatin1String(c.name)) {
             if (!asks_for_help(args))
-                return c.run(args);
+                return run_command(c, args);
             print_err(QStringLiteral("usage: vellumark-cli ") + QString::fromUtf8(c.synopsis));
             return EXIT_ALL_OK;
         }

@@ -72,10 +72,10 @@ Settings load(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return settings;
-    const Json stored = Json::parse(file.readAll().toStdString(), nullptr, false);
-    if (!stored.is_object()) // also a parse failure (discarded value)
+    const std::optional<Json> stored = parse_json(file.readAll().toStdString());
+    if (!stored || !stored->is_object())
         return settings;
-    for (const auto& [key, value] : stored.items())
+    for (const auto& [key, value] : stored->items())
         settings[key] = value;
     return settings;
 }

@@ -87,11 +87,11 @@ TransTable read_table(const QString& path) {
     if (!file.open(QIODevice::ReadOnly))
         return {};
     const QByteArray bytes = file.readAll();
-    const Json doc = Json::parse(bytes.cbegin(), bytes.cend(), nullptr, false);
+    const std::optional<Json> doc = parse_json(std::string_view(bytes.constData(), bytes.size()));
     TransTable table;
-    if (!doc.is_object())
+    if (!doc || !doc->is_object())
         return table;
-    for (const auto& [key, value] : doc.items()) {
+    for (const auto& [key, value] : doc->items()) {
         if (value.is_string())
             table.insert(to_qstring(key), to_qstring(value.get_ref<const std::string&>()));
     }

@@ -52,11 +52,11 @@ SourceResult try_server(const QString& doi, const QString& server, HttpSession& 
     if (details.status != 200)
         return SourceResult::fail(
             QStringLiteral("%1 API returned HTTP %2").arg(server).arg(details.status));
-    const Json answer = Json::parse(details.body.constData(),
-                                    details.body.constData() + details.body.size(), nullptr, false);
-    if (!answer.is_object())
+    const std::optional<Json> parsed =
+        parse_json(std::string_view(details.body.constData(), details.body.size()));
+    if (!parsed || !parsed->is_object())
         return SourceResult::fail(QStringLiteral("%1 API answer is not JSON").arg(server));
-    const std::optional<long long> version = newest_version(answer);
+    const std::optional<long long> version = newest_version(*parsed);
     if (!version)
         return SourceResult::fail(QStringLiteral("not found on %1").arg(server));
 

@@ -1,5 +1,6 @@
 #include "engine/download_worker.h"
 
+#include "errors.h"
 #include "text.h"
 
 #include <QFileInfo>
@@ -61,10 +62,16 @@ void DownloadWorker::resume() {
 }
 
 void DownloadWorker::run() {
-    emit log_msg(QStringLiteral("Resolving inputs..."), LEVEL_DIM);
-    const QList<Job> jobs = _resolve_all();
-    if (!jobs.isEmpty())
-        _download_all(jobs);
+    run_guarded(
+        [this] {
+            emit log_msg(QStringLiteral("Resolving inputs..."), LEVEL_DIM);
+            const QList<Job> jobs = _resolve_all();
+            if (!jobs.isEmpty())
+                _download_all(jobs);
+        },
+        [this](const QString& error) {
+            emit log_msg(QStringLiteral("✗ Run ended early: ") + error, LEVEL_ERROR);
+        });
     emit finished();
 }
 
@@ -123,7 +130,7 @@ void DownloadWorker::_download_all(const QList<Job>& jobs) {
             try {
                 _run_job(*downloader, checks, job, total);
             } catch (...) {
-                // A job that breaks reports nothing; the others go on.
+                // Only reporting itself can fail here (memory): nothing is left to tell it to.
             }
         });
     }
@@ -157,7 +164,13 @@ void DownloadWorker::_run_job(const PaperDownloader& downloader, QThreadPool& ch
         if (status == QLatin1String("trying"))
             emit status_msg(source + QStringLiteral("  —  ") + cut(doi, SHORT_DOI_CHARS));
     };
-    DownloadResult result = downloader.download(job.doi, on_progress);
+    DownloadResult result;
+    run_guarded([&] { result = downloader.download(job.doi, on_progress); },
+                [&](const QString& error) {
+                    result = DownloadResult{};
+                    result.doi = job.doi;
+                    result.error = error;
+                });
     result.original = job.original;
     const int done = _count_finished();
 

@@ -44,7 +44,8 @@ public:
     void pause();
     void resume();
 
-    // The whole batch on the calling thread; returns after finished() has been emitted.
+    // The whole batch on the calling thread; returns after finished() has been emitted, which
+    // it always is: an error that ends the run early is logged first.
     void run();
 
     const QStringList raw_lines;

@@ -3,6 +3,7 @@
 #include "engine/source_support.h"
 #include "engine/sources.h"
 #include "engine/traced_session.h"
+#include "errors.h"
 #include "net/service_session.h"
 #include "net/session.h"
 
@@ -25,7 +26,6 @@ namespace {
 constexpr int FETCH_TIMEOUT_S = 30;
 constexpr int TITLE_TIMEOUT_S = 10;
 constexpr qsizetype TITLE_LIMIT = 200;
-constexpr qsizetype ATTEMPT_DETAIL_LIMIT = 120;
 constexpr qsizetype MIN_PDF_BYTES = 1025;
 
 const HeaderList& browser_headers() {
@@ -79,10 +79,12 @@ Outcome run_source(const SourceEntry& source, const QString& doi, TracedSession&
         }
         if (!path.isEmpty())
             return {{source.name, QStringLiteral("OK"), QFileInfo(path).fileName()}, path, url};
-        const QString reason = result.reason.isEmpty() ? QStringLiteral("no PDF") : result.reason;
+        // A plug-in's reason may be of any length.
+        const QString reason = result.reason.isEmpty() ? QStringLiteral("no PDF")
+                                                       : cut(result.reason, ERROR_TEXT_LIMIT);
         return {{source.name, QStringLiteral("FAIL"), reason}, {}, {}};
     } catch (...) {
-        const QString detail = cut(describe_error(std::current_exception()), ATTEMPT_DETAIL_LIMIT);
+        const QString detail = cut(describe_error(std::current_exception()), ERROR_TEXT_LIMIT);
         return {{source.name, QStringLiteral("ERROR"), detail}, {}, {}};
     }
 }

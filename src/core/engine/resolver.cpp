@@ -25,9 +25,10 @@ QString user_agent() {
 }
 
 std::optional<QString> best_match_doi(const QByteArray& body) {
-    const Json answer = Json::parse(body.toStdString(), nullptr, false);
-    if (!answer.is_object())
+    const std::optional<Json> parsed = parse_json(body.toStdString());
+    if (!parsed || !parsed->is_object())
         return std::nullopt;
+    const Json& answer = *parsed;
     const auto message = answer.find("message");
     if (message == answer.end() || !message->is_object())
         return std::nullopt;

@@ -3,6 +3,8 @@
 #include "engine/landing_page.h"
 #include "engine/paper_downloader.h"
 #include "engine/sources.h"
+#include "errors.h"
+#include "text.h"
 
 #include <QStringDecoder>
 
@@ -24,20 +26,11 @@ QByteArray utf8_body(const HttpResponse& response) {
 
 } // namespace
 
-QString describe_error(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        const QString text = QString::fromUtf8(e.what()).trimmed();
-        return text.isEmpty() ? QStringLiteral("unknown error") : text;
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
 SourceResult guard_source(const std::function<SourceResult()>& body) {
     try {
-        return body();
+        SourceResult result = body();
+        result.reason = cut(result.reason, SOURCE_REASON_LIMIT);
+        return result;
     } catch (...) {
         return SourceResult::fail(
             cut(describe_error(std::current_exception()), SOURCE_REASON_LIMIT));
@@ -58,12 +51,12 @@ void require_success_status(const HttpResponse& response, const QString& url) {
 
 Json parse_json_object(const HttpResponse& response) {
     const QByteArray text = utf8_body(response);
-    Json answer = Json::parse(text.constBegin(), text.constEnd(), nullptr, false);
-    if (answer.is_discarded())
+    std::optional<Json> answer = parse_json(std::string_view(text.constData(), text.size()));
+    if (!answer)
         throw std::runtime_error("answer is not valid JSON");
-    if (!answer.is_object())
+    if (!answer->is_object())
         throw std::runtime_error("answer is not a JSON object");
-    return answer;
+    return std::move(*answer);
 }
 
 Json json_list(const Json& object, const char* key) {

@@ -13,7 +13,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <exception>
 #include <functional>
 #include <optional>
 
@@ -22,11 +21,8 @@ namespace vellumark {
 inline constexpr int SERVICE_TIMEOUT_S = 15; // the query to an index or repository service
 inline constexpr qsizetype SOURCE_REASON_LIMIT = 80;
 
-// Runs a source's body; whatever it throws ends the source with the description cut to 80.
+// Runs a source's body; its reason, or the description of whatever it throws, is cut to 80.
 SourceResult guard_source(const std::function<SourceResult()>& body);
-
-// The description of a thrown error: what() of a std::exception, a fixed text for anything else.
-QString describe_error(const std::exception_ptr& error);
 
 // A GET with the service query timeout and no extra headers.
 RequestOptions service_request();

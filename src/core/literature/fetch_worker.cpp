@@ -1,6 +1,7 @@
 #include "literature/fetch_worker.h"
 
 #include "config.h"
+#include "errors.h"
 #include "net/service_session.h"
 #include "net/session.h"
 #include "net/url_query.h"
@@ -340,19 +341,21 @@ FetchWorker::~FetchWorker() = default;
 void FetchWorker::run() {
     // Whatever is thrown, the worker reports and ends with finished: the thread that waits for
     // it quits only then.
-    try {
-        _session = std::make_unique<ServiceSession>(
-            std::make_unique<Session>(SessionOptions{
-                .headers = {{QStringLiteral("User-Agent"), user_agent()}}, .proxy = _proxy}),
-            _endpoints);
-        emit done(_fetch());
-    } catch (const ShapeError& e) {
-        emit error(e.message);
-    } catch (const std::exception& e) {
-        emit error(QStringLiteral("Metadata fetch failed: %1").arg(QString::fromUtf8(e.what())));
-    } catch (...) {
-        emit error(QStringLiteral("Metadata fetch failed"));
-    }
+    run_guarded(
+        [this] {
+            _session = std::make_unique<ServiceSession>(
+                std::make_unique<Session>(SessionOptions{
+                    .headers = {{QStringLiteral("User-Agent"), user_agent()}}, .proxy = _proxy}),
+                _endpoints);
+            try {
+                emit done(_fetch());
+            } catch (const ShapeError& e) {
+                emit error(e.message);
+            }
+        },
+        [this](const QString& message) {
+            emit error(QStringLiteral("Metadata fetch failed: ") + message);
+        });
     _session.reset();
     emit finished();
 }
@@ -412,11 +415,10 @@ std::optional<Json> FetchWorker::_get(const QString& address) {
             return std::nullopt;
         // fromUtf8 replaces every invalid sequence with U+FFFD, so a stray byte costs one
         // character, not the whole answer.
-        return Json::parse(to_std(QString::fromUtf8(response.body)));
+        return parse_json(to_std(QString::fromUtf8(response.body)));
     } catch (const NetworkError&) {
-    } catch (const Json::parse_error&) {
+        return std::nullopt;
     }
-    return std::nullopt;
 }
 
 } // namespace vellumark

@@ -1,5 +1,6 @@
 #include "literature/local_pdf_worker.h"
 
+#include "errors.h"
 #include "literature/reference_extract.h"
 
 namespace vellumark {
@@ -10,11 +11,15 @@ LocalPdfWorker::LocalPdfWorker(QString path, PdfTextReader reader, QObject* pare
     , _reader(std::move(reader)) {}
 
 void LocalPdfWorker::run() {
-    const PdfText text = _reader.read(_path);
-    if (text.ok())
-        emit done(ReferenceExtractor::_extract_refs_from_text(_document_text(text.pages)));
-    else
-        emit error(text.error);
+    run_guarded(
+        [this] {
+            const PdfText text = _reader.read(_path);
+            if (text.ok())
+                emit done(ReferenceExtractor::_extract_refs_from_text(_document_text(text.pages)));
+            else
+                emit error(text.error);
+        },
+        [this](const QString& message) { emit error(message); });
     emit finished();
 }
 

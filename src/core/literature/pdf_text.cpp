@@ -1,5 +1,8 @@
 #include "literature/pdf_text.h"
 
+#include "errors.h"
+#include "text.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -168,7 +171,7 @@ QString PdfTextReader::_failure_text(int exit_code, const QByteArray& stderr_tex
         line = line.mid(program_prefix.size());
     if (line.isEmpty())
         return QStringLiteral("The PDF text extractor failed with exit code %1").arg(exit_code);
-    return line;
+    return cut(line, ERROR_TEXT_LIMIT);
 }
 
 } // namespace vellumark

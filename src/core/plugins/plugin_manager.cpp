@@ -1,8 +1,10 @@
 #include "plugins/plugin_manager.h"
 
+#include "errors.h"
 #include "plugins/plugin_manifest.h"
 #include "plugins/plugin_module.h"
 #include "plugins/plugin_package.h"
+#include "text.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,8 +18,9 @@ namespace vellumark {
 
 namespace {
 
+// Errors may carry names out of a package or a plug-in's own text, of any length.
 QString error_text(const std::exception& e) {
-    return QString::fromUtf8(e.what());
+    return cut(QString::fromUtf8(e.what()), ERROR_TEXT_LIMIT);
 }
 
 Qt::CaseSensitivity file_name_case() {

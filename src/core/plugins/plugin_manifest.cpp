@@ -22,15 +22,12 @@ Json parse_manifest(const QByteArray& bytes) {
     // The JSON reader would skip a byte-order mark silently; a manifest must not carry one.
     if (bytes.startsWith(UTF8_BOM))
         throw ManifestSyntaxError("manifest.json starts with a byte-order mark");
-    Json manifest;
-    try {
-        manifest = Json::parse(bytes.constData(), bytes.constData() + bytes.size());
-    } catch (const Json::parse_error& e) {
-        throw ManifestSyntaxError(e.what());
-    }
-    if (!manifest.is_object())
+    std::optional<Json> manifest = parse_json(std::string_view(bytes.constData(), bytes.size()));
+    if (!manifest)
+        throw ManifestSyntaxError("manifest.json is not valid JSON");
+    if (!manifest->is_object())
         throw std::runtime_error("manifest.json does not hold a JSON object");
-    return manifest;
+    return std::move(*manifest);
 }
 
 bool is_valid_plugin_id(const QString& id) {

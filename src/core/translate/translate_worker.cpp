@@ -1,6 +1,7 @@
 #include "translate/translate_worker.h"
 
 #include "config.h"
+#include "errors.h"
 #include "net/service_session.h"
 #include "net/session.h"
 #include "net/url_query.h"
@@ -81,6 +82,15 @@ void TranslateWorker::set_pause(Pause pause) {
 }
 
 void TranslateWorker::run() {
+    run_guarded([this] { _translate_all(); },
+                [this](const QString& error) {
+                    emit log(QStringLiteral("   ✕ Translation stopped: ") + error);
+                });
+    _session.reset();
+    emit finished();
+}
+
+void TranslateWorker::_translate_all() {
     // No proxy, whatever the settings say: an empty proxy also keeps libcurl from taking one
     // out of the environment.
     _session = std::make_unique<ServiceSession>(std::make_unique<Session>(), _endpoints);
@@ -99,8 +109,6 @@ void TranslateWorker::run() {
         }
         _pause();
     }
-    _session.reset();
-    emit finished();
 }
 
 QString TranslateWorker::_translate(const QString& text) {
@@ -149,11 +157,10 @@ std::optional<Json> TranslateWorker::_get(const QString& address, const HeaderLi
         const QString body = strict(response.body);
         if (strict.hasError())
             return std::nullopt;
-        return Json::parse(to_std(body));
+        return parse_json(to_std(body));
     } catch (const NetworkError&) {
-    } catch (const Json::parse_error&) {
+        return std::nullopt;
     }
-    return std::nullopt;
 }
 
 } // namespace vellumark

@@ -43,6 +43,7 @@ public:
     void stop() { _stop_requested = true; }
 
 public slots:
+    // Ends with finished whatever happens; an error that stops the run is logged.
     void run();
 
 signals:
@@ -51,6 +52,7 @@ signals:
     void finished();
 
 private:
+    void _translate_all();
     QString _translate(const QString& text);
     QString _try_google_unofficial(const QString& text);
     QString _try_mymemory(const QString& text);

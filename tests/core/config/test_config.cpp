@@ -54,8 +54,9 @@ TEST_F(ConfigStore, PlaceholderEmailIsOneServicesAccept) {
 }
 
 TEST_F(ConfigStore, NonObjectOrBrokenFilesGiveDefaults) {
-    for (const QByteArray& content : {QByteArray("[1, 2]"), QByteArray("42"), QByteArray("{broken"),
-                                      QByteArray("\xff\xfe{}"), QByteArray("")}) {
+    for (const QByteArray& content :
+         {QByteArray("[1, 2]"), QByteArray("42"), QByteArray("{broken"), QByteArray("\xff\xfe{}"),
+          QByteArray(""), QByteArray(R"({"threads": 1e999})")}) {
         write_file(content);
         EXPECT_EQ(config::load(ws.config()), config::DEFAULTS()) << content.toStdString();
     }

@@ -548,6 +548,14 @@ TEST(IndexSources, HostileAnswersEndInAReason) {
         R"({"resultList":{"result":[{"fullTextUrlList":{"fullTextUrl":[{"documentStyle":"pdf","url":3}]}}]}})",
         R"({"message":{"link":"x","relation":{"has-preprint":[1,{"id":null}]}}})",
         R"({"message":[]})",
+        // A number beyond a double, and nesting that copying the list would recurse through.
+        R"({"is_oa":true,"message":{"volume":1e999},"records":[{"pmcid":1e999}]})",
+        R"({"is_oa":true,"oa_locations":)" + std::string(1000000, '[') + std::string(1000000, ']') +
+            "}",
+        // Identifiers of any length reach the reasons that name them.
+        R"({"records":[{"pmcid":"PMC)" + std::string(329, '7') + R"("}]})",
+        R"({"message":{"link":[{"URL":"https://arxiv.org/abs/1)" + std::string(300, '1') +
+            R"("}]}})",
     };
     const std::vector<std::pair<const char*, SourceCall>> sources = {
         {"Unpaywall", unpaywall},

@@ -182,6 +182,7 @@ TEST_F(DownloaderTest, ErrorsBadContentAndTheSizeLimitAreRecordedAndTheChainGoes
                   throwing_source("Odd thrower", 42),
                   fixed_source("Html", QByteArray("<html><body>Login</body></html>")),
                   fixed_source("Reasoned", std::nullopt, "quota used up"),
+                  fixed_source("Rambler", std::nullopt, to_qstring(long_error)),
                   fixed_source("Short", pdf(1024)), fixed_source("Exact", pdf(1025))});
 
     ASSERT_TRUE(r.success);
@@ -192,10 +193,11 @@ TEST_F(DownloaderTest, ErrorsBadContentAndTheSizeLimitAreRecordedAndTheChainGoes
                         {"Odd thrower", "ERROR", "unknown error"},
                         {"Html", "FAIL", "no PDF"},
                         {"Reasoned", "FAIL", "quota used up"},
+                        {"Rambler", "FAIL", QString(120, 'e')},
                         {"Short", "FAIL", "no PDF"},
                         {"Exact", "OK", "10.1000_xyz.pdf"},
                     }));
-    EXPECT_EQ(events.count("pause"), 15);
+    EXPECT_EQ(events.count("pause"), 16);
     EXPECT_EQ(QFileInfo(r.path).size(), 1025);
 }
 

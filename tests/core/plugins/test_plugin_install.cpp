@@ -87,6 +87,9 @@ INSTANTIATE_TEST_SUITE_P(
                     "Invalid manifest.json"},
         RefusedCase{
             "byte_order_mark", {manifest_member(fixture("bom.json"))}, "Invalid manifest.json"},
+        RefusedCase{"number_beyond_a_double",
+                    {manifest_member(QByteArray(R"({"id":"x","version":1e999})"))},
+                    "Invalid manifest.json"},
         RefusedCase{"not_utf8",
                     {manifest_member(fixture("not_utf8.json"))},
                     "Installation failed: manifest.json is not valid UTF-8"},
