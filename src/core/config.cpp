@@ -52,6 +52,19 @@ Settings make_defaults() {
     return d;
 }
 
+// A settings file that cannot be used is copied aside before the next save writes defaults over
+// it: it may be a hand-edited file with one typo that still holds the CORE key and the cookies.
+void keep_aside(const QString& path, const QByteArray& content) {
+    if (content.trimmed().isEmpty())
+        return; // nothing the user could want back
+    QSaveFile aside(path + QStringLiteral(".broken"));
+    if (!aside.open(QIODevice::WriteOnly))
+        return;
+    aside.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    aside.write(content);
+    aside.commit();
+}
+
 } // namespace
 
 const Settings& DEFAULTS() {
@@ -72,9 +85,13 @@ Settings load(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return settings;
-    const std::optional<Json> stored = parse_json(file.readAll().toStdString());
-    if (!stored || !stored->is_object())
+    const QByteArray content = file.readAll();
+    const std::optional<Json> stored =
+        parse_json(std::string_view(content.constData(), content.size()));
+    if (!stored || !stored->is_object()) {
+        keep_aside(path, content);
         return settings;
+    }
     for (const auto& [key, value] : stored->items())
         settings[key] = value;
     return settings;

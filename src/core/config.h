@@ -24,7 +24,9 @@ const Settings& DEFAULTS();
 QString config_path();
 
 // Missing, unreadable or malformed files, and files whose top level is not an object, give the
-// defaults without a message; members of a valid file replace defaults one by one.
+// defaults without a message; members of a valid file replace defaults one by one. A file that
+// holds anything but cannot be used is first copied to "config.json.broken" beside it (replacing
+// an earlier copy), so that saving the defaults loses nothing.
 Settings load();
 Settings load(const QString& path);
 

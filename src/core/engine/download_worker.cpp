@@ -105,7 +105,7 @@ void DownloadWorker::_report_unresolved(const ResolvedInput& input) {
     emit item_done(result);
 }
 
-void DownloadWorker::_download_all(const QList<Job>& jobs) {
+void DownloadWorker::_download_all(QList<Job> jobs) {
     std::unique_ptr<const PaperDownloader> downloader;
     try {
         downloader = std::make_unique<const PaperDownloader>(
@@ -116,6 +116,12 @@ void DownloadWorker::_download_all(const QList<Job>& jobs) {
                      LEVEL_ERROR);
         return;
     }
+    QStringList dois;
+    for (const Job& job : jobs)
+        dois << job.doi;
+    const QHash<QString, QString> file_names = batch_file_names(dois);
+    for (Job& job : jobs)
+        job.file_name = file_names.value(job.doi.trimmed());
     const int total = static_cast<int>(jobs.size());
     _finished_count = 0;
 
@@ -165,7 +171,7 @@ void DownloadWorker::_run_job(const PaperDownloader& downloader, QThreadPool& ch
             emit status_msg(source + QStringLiteral("  —  ") + cut(doi, SHORT_DOI_CHARS));
     };
     DownloadResult result;
-    run_guarded([&] { result = downloader.download(job.doi, on_progress); },
+    run_guarded([&] { result = downloader.download(job.doi, on_progress, job.file_name); },
                 [&](const QString& error) {
                     result = DownloadResult{};
                     result.doi = job.doi;

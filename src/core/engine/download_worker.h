@@ -74,11 +74,12 @@ private:
     struct Job {
         QString doi;
         QString original;
+        QString file_name{}; // set before the downloads start
     };
 
     QList<Job> _resolve_all();
     void _report_unresolved(const ResolvedInput& input);
-    void _download_all(const QList<Job>& jobs);
+    void _download_all(QList<Job> jobs);
     void _run_job(const PaperDownloader& downloader, QThreadPool& checks, const Job& job,
                   int total);
     void _check(DownloadResult result);

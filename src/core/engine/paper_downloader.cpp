@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSaveFile>
+#include <QSet>
 #include <QUrl>
 
 #include <chrono>
@@ -63,8 +64,8 @@ struct Outcome {
 };
 
 // One source called and its PDF saved; whatever it or the saving throws becomes "ERROR".
-Outcome run_source(const SourceEntry& source, const QString& doi, TracedSession& session,
-                   const QString& out_dir) {
+Outcome run_source(const SourceEntry& source, const QString& doi, const QString& file_name,
+                   TracedSession& session, const QString& out_dir) {
     session.forget();
     try {
         SourceResult result = source.fetch(doi, session);
@@ -72,10 +73,10 @@ Outcome run_source(const SourceEntry& source, const QString& doi, TracedSession&
         QString url;
         if (result.file && PaperDownloader::_is_pdf(*result.file)) {
             url = session.address_of_file(result.file->path());
-            path = PaperDownloader::_save(std::move(*result.file), doi, out_dir);
+            path = PaperDownloader::_save(std::move(*result.file), file_name, out_dir);
         } else if (result.content && PaperDownloader::_is_pdf(*result.content)) {
             url = session.address_of(*result.content);
-            path = PaperDownloader::_save(*result.content, doi, out_dir);
+            path = PaperDownloader::_save(*result.content, file_name, out_dir);
         }
         if (!path.isEmpty())
             return {{source.name, QStringLiteral("OK"), QFileInfo(path).fileName()}, path, url};
@@ -113,8 +114,8 @@ PaperDownloader::PaperDownloader(QString out_dir, QString email, QString proxy, 
         throw std::runtime_error(to_std(QStringLiteral("cannot create folder ") + this->out_dir));
 }
 
-DownloadResult PaperDownloader::download(const QString& doi,
-                                         const ProgressCallback& progress_cb) const {
+DownloadResult PaperDownloader::download(const QString& doi, const ProgressCallback& progress_cb,
+                                         const QString& file_name) const {
     DownloadResult result;
     result.doi = doi.trimmed();
     auto report = [&](const QString& source, const char* status, const QString& detail) {
@@ -130,12 +131,13 @@ DownloadResult PaperDownloader::download(const QString& doi,
     ServiceSession session(_session(proxy, cookies, out_dir, _caches), endpoints);
     TracedSession traced(session);
     result.title = _get_title(result.doi, email, session, endpoints);
-    if (const auto existing = _existing_file(result.doi)) {
+    const QString name = file_name.isEmpty() ? _file_name(result.doi) : file_name;
+    if (const auto existing = _existing_file(name)) {
         const QString source = QString::fromLatin1(EXISTING_FILE);
-        const QString name = QFileInfo(*existing).fileName();
+        const QString existing_name = QFileInfo(*existing).fileName();
         report(source, "trying", {});
-        result.attempts << SourceAttempt{source, QStringLiteral("OK"), name};
-        report(source, "success", name);
+        result.attempts << SourceAttempt{source, QStringLiteral("OK"), existing_name};
+        report(source, "success", existing_name);
         result.success = true;
         result.source = source;
         result.path = *existing;
@@ -143,7 +145,7 @@ DownloadResult PaperDownloader::download(const QString& doi,
     }
     for (const SourceEntry& source : chain()) {
         report(source.name, "trying", {});
-        Outcome outcome = run_source(source, result.doi, traced, out_dir);
+        Outcome outcome = run_source(source, result.doi, name, traced, out_dir);
         result.attempts << outcome.attempt;
         if (!outcome.path.isEmpty()) {
             report(source.name, "success", outcome.attempt.detail);
@@ -242,16 +244,36 @@ PaperDownloader::Candidate PaperDownloader::_fetch_candidate(const QString& url,
     return {};
 }
 
-std::optional<QString> PaperDownloader::_existing_file(const QString& doi) const {
+std::optional<QString> PaperDownloader::_existing_file(const QString& file_name) const {
     if (!skip_existing)
         return std::nullopt;
-    const QString path = QDir(out_dir).absoluteFilePath(_file_name(doi));
+    const QString path = QDir(out_dir).absoluteFilePath(file_name);
     QFile file(path);
     if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
         return std::nullopt;
     if (!is_pdf(file.read(4), file.size()))
         return std::nullopt;
     return path;
+}
+
+QHash<QString, QString> batch_file_names(const QStringList& dois) {
+    QSet<QString> own_names; // the names the DOIs make themselves
+    for (const QString& doi : dois)
+        own_names.insert(PaperDownloader::_file_name(doi.trimmed()));
+    QHash<QString, QString> names; // DOI -> file name
+    QSet<QString> taken;
+    for (const QString& raw : dois) {
+        const QString doi = raw.trimmed();
+        if (names.contains(doi))
+            continue;
+        const QString own = PaperDownloader::_file_name(doi);
+        QString name = own;
+        for (int n = 2; taken.contains(name) || (name != own && own_names.contains(name)); ++n)
+            name = QStringLiteral("%1 (%2).pdf").arg(own.chopped(4)).arg(n);
+        taken.insert(name);
+        names.insert(doi, name);
+    }
+    return names;
 }
 
 QString PaperDownloader::_file_name(const QString& doi) {
@@ -261,18 +283,18 @@ QString PaperDownloader::_file_name(const QString& doi) {
     return name + QStringLiteral(".pdf");
 }
 
-QString PaperDownloader::_save(const QByteArray& content, const QString& doi,
+QString PaperDownloader::_save(const QByteArray& content, const QString& file_name,
                                const QString& out_dir) {
-    const QString path = QDir(out_dir).absoluteFilePath(_file_name(doi));
+    const QString path = QDir(out_dir).absoluteFilePath(file_name);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size() || !file.commit())
         throw std::runtime_error(
-            to_std(QStringLiteral("%1 (writing %2)").arg(file.errorString(), _file_name(doi))));
+            to_std(QStringLiteral("%1 (writing %2)").arg(file.errorString(), file_name)));
     return path;
 }
 
-QString PaperDownloader::_save(BodyFile file, const QString& doi, const QString& out_dir) {
-    const QString path = QDir(out_dir).absoluteFilePath(_file_name(doi));
+QString PaperDownloader::_save(BodyFile file, const QString& file_name, const QString& out_dir) {
+    const QString path = QDir(out_dir).absoluteFilePath(file_name);
     if (QFileInfo(path).isFile()) // a file replaced keeps its permissions, as QSaveFile does
         QFile::setPermissions(file.path(), QFile::permissions(path));
     std::error_code error;
@@ -280,7 +302,7 @@ QString PaperDownloader::_save(BodyFile file, const QString& doi, const QString&
     if (error)
         throw std::runtime_error(
             to_std(QStringLiteral("%1 (writing %2)")
-                       .arg(QString::fromLocal8Bit(error.message()), _file_name(doi))));
+                       .arg(QString::fromLocal8Bit(error.message()), file_name)));
     file.release();
     return path;
 }

@@ -8,8 +8,10 @@
 
 #include <vellumark/source.h>
 
+#include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -23,6 +25,12 @@ using ProgressCallback =
 // The pause after every failed source; injectable so tests run fast.
 using PauseFunction = std::function<void()>;
 void random_source_pause(); // 0.2 to 0.6 s, uniformly drawn
+
+// The file name of each DOI of one batch. DOIs whose names coincide (10.1000/a:b and 10.1000/a_b
+// both make 10.1000_a_b.pdf) never share a file: the first in input order keeps the name, each
+// later one gets " (2)", " (3)"... before ".pdf", never a name another DOI of the batch makes
+// itself. The same DOI twice is one paper with one name.
+QHash<QString, QString> batch_file_names(const QStringList& dois);
 
 class PaperDownloader {
 public:
@@ -40,8 +48,10 @@ public:
                              Endpoints endpoints = Endpoints(),
                              PauseFunction pause = random_source_pause, bool skip_existing = false);
 
-    // Never throws: every failure ends up in the result.
-    DownloadResult download(const QString& doi, const ProgressCallback& progress_cb = {}) const;
+    // Never throws: every failure ends up in the result. file_name: the name the PDF is saved
+    // under in out_dir; empty means _file_name(doi).
+    DownloadResult download(const QString& doi, const ProgressCallback& progress_cb = {},
+                            const QString& file_name = {}) const;
 
     // The ten built-in sources in chain order, then the plug-in sources.
     QList<SourceEntry> chain() const;
@@ -65,9 +75,10 @@ public:
     static Candidate _fetch_candidate(const QString& url, HttpSession& session,
                                       const QString& referer = {});
     // Both throw std::runtime_error with the file system's description when writing fails.
-    static QString _save(const QByteArray& content, const QString& doi, const QString& out_dir);
+    static QString _save(const QByteArray& content, const QString& file_name,
+                         const QString& out_dir);
     // Renames the body file into place, replacing any file of that name.
-    static QString _save(BodyFile file, const QString& doi, const QString& out_dir);
+    static QString _save(BodyFile file, const QString& file_name, const QString& out_dir);
     static QString _file_name(const QString& doi);
     static QString _get_title(const QString& doi, const QString& email, HttpSession& session,
                               const Endpoints& endpoints);
@@ -82,9 +93,9 @@ public:
     const bool skip_existing;
 
 private:
-    // The path of the PDF already saved under the DOI, when skipping is on and the file passes
-    // the PDF test.
-    std::optional<QString> _existing_file(const QString& doi) const;
+    // The path of the PDF already saved under the DOI's file name, when skipping is on and the
+    // file passes the PDF test.
+    std::optional<QString> _existing_file(const QString& file_name) const;
 
     PauseFunction _pause;
     std::shared_ptr<const SharedCaches> _caches; // the connections of every download of a run

@@ -91,12 +91,13 @@ bool breaks_header_line(const QString& text) {
 // Default headers first, each replaced by a request header of the same name.
 Slist build_headers(const HeaderList& defaults, const HeaderList& extra) {
     HeaderList merged = defaults;
-    for (const auto& [name, value] : extra) {
+    for (const auto& header : extra) {
+        // Named whole: clang 14 cannot capture a structured binding in a lambda.
         auto same = [&](const auto& h) {
-            return h.first.compare(name, Qt::CaseInsensitive) == 0;
+            return h.first.compare(header.first, Qt::CaseInsensitive) == 0;
         };
         std::erase_if(merged, same);
-        merged.emplace_back(name, value);
+        merged.push_back(header);
     }
     curl_slist* list = nullptr;
     for (const auto& [name, value] : merged) {
@@ -238,6 +239,13 @@ struct Session::Handle {
     // Declared first, so it is released after the handle that uses it.
     std::shared_ptr<const SharedCaches> caches;
     CURL* curl = curl_easy_init();
+    Handle() {
+        // The cookie engine, with no file behind it, for the handle's whole life. The handle is
+        // not reset between requests: libcurl 7.88 loses 17 bytes each time the engine is set
+        // again after a reset, and every option is set anew for each request anyway.
+        if (curl)
+            curl_easy_setopt(curl, CURLOPT_COOKIEFILE, "");
+    }
     ~Handle() { curl_easy_cleanup(curl); }
 };
 
@@ -278,6 +286,11 @@ Session::Session(SessionOptions options)
     , _cookie_header(parse_cookie_text(_options.cookies))
     , _handle(std::make_unique<Handle>()) {
     _handle->caches = _options.shared_caches;
+    // Set once: the handle is never reset, so it keeps them for every request.
+    if (_handle->curl && _handle->caches) {
+        _handle->caches->attach(_handle->curl);
+        curl_easy_setopt(_handle->curl, CURLOPT_MAXCONNECTS, SHARED_CONNECTIONS);
+    }
 }
 
 Session::~Session() = default;
@@ -319,13 +332,6 @@ HttpResponse Session::_perform(const QString& url, const RequestOptions& options
     CURL* curl = _handle->curl;
     if (!curl)
         throw NetworkError("HTTP client could not be initialised");
-    curl_easy_reset(curl); // keeps connections and the cookies received so far
-    curl_easy_setopt(curl, CURLOPT_COOKIEFILE, ""); // the cookie engine, with no file behind it
-    if (_handle->caches) {
-        _handle->caches->attach(curl);
-        curl_easy_setopt(curl, CURLOPT_MAXCONNECTS, SHARED_CONNECTIONS);
-    }
-
     QByteArray address = requote_url(url);
     if (!options.query.empty())
         address += (address.contains('?') ? '&' : '?') + encode_query(options.query);
@@ -352,8 +358,7 @@ HttpResponse Session::_perform(const QString& url, const RequestOptions& options
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, timeout);
     curl_easy_setopt(curl, CURLOPT_PROXY, proxy.constData()); // "" also ignores *_proxy variables
-    if (!cookie.isEmpty())
-        curl_easy_setopt(curl, CURLOPT_COOKIE, cookie.constData());
+    curl_easy_setopt(curl, CURLOPT_COOKIE, cookie.isEmpty() ? nullptr : cookie.constData());
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
@@ -361,6 +366,9 @@ HttpResponse Session::_perform(const QString& url, const RequestOptions& options
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errbuf);
 
     const CURLcode code = curl_easy_perform(curl);
+    // The handle outlives this call, so it keeps no pointer to what the call owns.
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
     if (code != CURLE_OK)
         throw NetworkError(to_std(redact_address(
             describe_failure(code, errbuf, transfer, options, effective_url(curl, address)))));

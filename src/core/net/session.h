@@ -16,7 +16,10 @@ struct SessionOptions {
     HeaderList headers{}; // sent with every request; a request's own header of the same name wins
     QString proxy{};      // one proxy for http and https; empty means a direct connection
     QString cookies{};    // "a=1; b=2": sent to every host, beside the cookies servers set
-    qint64 max_body_bytes = qint64(512) * 1024 * 1024; // an answer read whole
+    // An answer read whole (JSON, HTML): far above any real service answer or landing page,
+    // far below the PDF cap, so ten threads meeting endless bodies or gzip bombs at once hold
+    // some hundreds of MiB, not gigabytes.
+    qint64 max_body_bytes = qint64(32) * 1024 * 1024;
     qint64 max_file_bytes = qint64(512) * 1024 * 1024; // an answer written to a file
     long max_redirects = 20;
     QString download_dir{}; // where get_file writes; empty means the system's temporary folder

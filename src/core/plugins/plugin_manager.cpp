@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
@@ -45,6 +46,31 @@ QByteArray read_file(const QString& path) {
     if (!file.open(QIODevice::ReadOnly))
         throw std::runtime_error(to_std(file.errorString()));
     return file.readAll();
+}
+
+// Packages are unpacked into a folder of this name inside the plug-in directory and moved into
+// place whole; the loader skips names that start with "_".
+const QString STAGING_PREFIX = QStringLiteral("_installing-");
+
+// Unpacks the package beside its final place and renames it into place only once complete, so
+// a failed install leaves no half-filled plug-in folder behind.
+void install_whole(const PluginPackage& package, const QString& plugins_dir,
+                   const QString& folder) {
+    QTemporaryDir staging(QDir(plugins_dir).filePath(STAGING_PREFIX + QStringLiteral("XXXXXX")));
+    if (!staging.isValid())
+        throw std::runtime_error(to_std(staging.errorString()));
+    package.extract_to(staging.path());
+    if (!QDir().rename(staging.path(), folder))
+        throw std::runtime_error(to_std(QStringLiteral("cannot move the plug-in into ") + folder));
+    staging.setAutoRemove(false);
+}
+
+// What an install that was killed part-way left behind.
+void remove_stale_staging(const QString& plugins_dir) {
+    const QDir dir(plugins_dir);
+    for (const QString& name :
+         dir.entryList({STAGING_PREFIX + '*'}, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
+        QDir(dir.filePath(name)).removeRecursively();
 }
 
 bool entry_exists(const QString& path) {
@@ -95,6 +121,7 @@ PluginManager::PluginManager(QString plugins_dir, Settings& config, DiagnosticSi
     : _plugins_dir(std::move(plugins_dir))
     , _config(config)
     , _diagnostic(std::move(diagnostic)) {
+    remove_stale_staging(_plugins_dir);
     _load();
 }
 
@@ -183,7 +210,7 @@ PluginActionResult PluginManager::_install(const QString& vmp_file) {
     const QString folder = QDir(_plugins_dir).filePath(id);
     if (entry_exists(folder))
         return {false, QStringLiteral("Plugin '%1' already installed").arg(id)};
-    package.extract_to(folder);
+    install_whole(package, _plugins_dir, folder);
     package.close();
     _load();
     enable_plugin(id);
@@ -262,7 +289,9 @@ bool PluginManager::disable_plugin(const QString& plugin_id) {
 
 QList<SourceEntry> PluginManager::get_all_sources() const {
     QList<SourceEntry> sources;
-    for (const auto& [id, plugin] : _registry) {
+    for (const auto& entry : _registry) {
+        // Not a structured binding: clang 14 cannot capture one in the lambda below.
+        const std::shared_ptr<PluginBase>& plugin = entry.second;
         if (!plugin->enabled())
             continue;
         QList<SourceEntry> own;

@@ -187,6 +187,19 @@ TEST(ShortDoi, FiftyCharactersAreKeptWhole) {
     EXPECT_EQ(short_doi(fifty + "y"), fifty + "...");
 }
 
+TEST_F(WorkerTest, DoisWhoseFileNamesCoincideKeepOneFileEach) {
+    on_shelf = {"10.5555/a:b", "10.5555/a_b"};
+    run_to_end({"10.5555/a:b", "10.5555/a_b"}, 2);
+    QStringList paths;
+    for (const Event& e : events)
+        if (e.kind == "item_done")
+            paths << QFileInfo(e.result.path).fileName() + " <- " + e.result.doi;
+    paths.sort();
+    EXPECT_EQ(paths, (QStringList{"10.5555_a_b (2).pdf <- 10.5555/a_b",
+                                  "10.5555_a_b.pdf <- 10.5555/a:b"}));
+    EXPECT_EQ(QDir(ws.out_dir()).entryList(QDir::Files).size(), 2);
+}
+
 TEST_F(WorkerTest, OnlyBlankLinesGiveNothingButTheStartAndTheEnd) {
     run_to_end({"", "   ", ",", " ,, "}, 3);
     EXPECT_EQ(briefs(), QStringList({"log_msg Resolving inputs... [dim]", "finished "}));

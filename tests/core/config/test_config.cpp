@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QThread>
 
 using namespace vellumark;
 
@@ -59,6 +63,46 @@ TEST_F(ConfigStore, NonObjectOrBrokenFilesGiveDefaults) {
           QByteArray(""), QByteArray(R"({"threads": 1e999})")}) {
         write_file(content);
         EXPECT_EQ(config::load(ws.config()), config::DEFAULTS()) << content.toStdString();
+    }
+}
+
+TEST_F(ConfigStore, AnUnusableFileIsKeptAsideBeforeDefaultsAreSavedOverIt) {
+    const QString aside = ws.config() + ".broken";
+    const QByteArray typo = R"({"core_key": "k-123", "cookies": "sid=1",})";
+    for (const QByteArray& content : {typo, QByteArray("[1, 2]"), QByteArray(R"({"v": 1e999})")}) {
+        write_file(content);
+        const Settings loaded = config::load(ws.config());
+        EXPECT_EQ(loaded, config::DEFAULTS());
+        config::save(loaded, ws.config());
+        EXPECT_EQ(test::read_all(aside), content);
+        EXPECT_EQ(QFile(aside).permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup),
+                  QFileDevice::Permissions())
+            << "it holds keys and cookies";
+    }
+    // Nothing to keep: an empty file, a good file.
+    QFile::remove(aside);
+    for (const QByteArray& content : {QByteArray(""), QByteArray(" \n"), QByteArray("{}")}) {
+        write_file(content);
+        config::load(ws.config());
+        EXPECT_FALSE(QFileInfo::exists(aside)) << content.toStdString();
+    }
+}
+
+// The saver is killed at twenty moments; whenever it dies, the file is one whole save.
+TEST_F(ConfigStore, ASaveKilledAtAnyMomentLeavesTheLastWholeFile) {
+    QRandomGenerator moments(14);
+    for (int kill = 0; kill < 20; ++kill) {
+        QProcess saver;
+        saver.start(QStringLiteral(SETTINGS_SAVER), {ws.config()});
+        ASSERT_TRUE(saver.waitForReadyRead(30000)) << "the saver never saved";
+        QThread::usleep(moments.bounded(20000)); // a moment within the next saves
+        saver.kill();
+        saver.waitForFinished(30000);
+
+        const std::optional<Json> saved = parse_json(read_file().toStdString());
+        ASSERT_TRUE(saved && saved->is_object()) << "killed save " << kill << " left a torn file";
+        EXPECT_TRUE((*saved)["saves"].is_number_integer());
+        EXPECT_EQ((*saved)["cookies"].get<std::string>().size(), size_t(1) << 20);
     }
 }
 

@@ -104,6 +104,29 @@ TEST(PdfTest, NeedsMoreThan1024BytesStartingWithPdfMarker) {
             << c.content.left(8).toStdString() << " size " << c.content.size();
 }
 
+TEST(FileName, DoisOfABatchWhoseNamesCoincideGetNamesOfTheirOwn) {
+    const struct {
+        QStringList dois;
+        QStringList names; // in the order of the DOIs
+    } cases[] = {
+        {{"10.1000/a:b", "10.1000/a_b"}, {"10.1000_a_b.pdf", "10.1000_a_b (2).pdf"}},
+        {{"10.1000/a_b", "10.1000/a:b", "10.1000/a?b"},
+         {"10.1000_a_b.pdf", "10.1000_a_b (2).pdf", "10.1000_a_b (3).pdf"}},
+        // A suffixed name that another DOI of the batch makes itself is passed over.
+        {{"10.1000/x", "10.1000:x", "10.1000/x (2)"},
+         {"10.1000_x.pdf", "10.1000_x (3).pdf", "10.1000_x (2).pdf"}},
+        {{"10.1000/a", " 10.1000/a ", "10.1000/b"},
+         {"10.1000_a.pdf", "10.1000_a.pdf", "10.1000_b.pdf"}},
+    };
+    for (const auto& c : cases) {
+        const QHash<QString, QString> names = batch_file_names(c.dois);
+        QStringList got;
+        for (const QString& doi : c.dois)
+            got << names.value(doi.trimmed());
+        EXPECT_EQ(got, c.names) << c.dois.join(' ').toStdString();
+    }
+}
+
 TEST(FileName, NineCharactersBecomeUnderscores) {
     struct Case {
         const char* doi;

@@ -123,6 +123,24 @@ TEST_F(SessionTest, SendsDefaultHeadersCookiesAndRequestHeaders) {
     EXPECT_NE(req.header("Accept-Encoding").find("gzip"), std::string::npos);
 }
 
+// One handle serves every request of a session: what one request asked for stays with it.
+TEST_F(SessionTest, ARequestsOwnHeadersQueryAndLimitsGoWithItAlone) {
+    server.route("/a", Reply::text("a"));
+    Reply slow = Reply::text("late");
+    slow.silence_ms = 1500;
+    server.route("/slow", slow);
+    Session s({.headers = {{"User-Agent", "UA/1"}}});
+    s.get(server.url("/a"), {.headers = {{"Referer", "http://r/"}, {"User-Agent", "Other"}},
+                             .query = {{"q", "1"}},
+                             .timeout_s = 1});
+    EXPECT_EQ(s.get(server.url("/slow")).body, "late") << "the first request's 1 s limit is gone";
+    const auto seen = server.requests();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].header("User-Agent"), "UA/1");
+    EXPECT_FALSE(seen[1].has_header("Referer"));
+    EXPECT_EQ(seen[1].raw_query, "");
+}
+
 TEST_F(SessionTest, CookiesGoToEveryHostAndServerCookiesAreKept) {
     FakeServer other;
     server.route("/set", [](const auto&) {
@@ -224,6 +242,21 @@ TEST_F(SessionTest, BodyOverCapFailsCleanly) {
             EXPECT_TRUE(QString::fromUtf8(e.what()).contains("larger than")) << e.what();
         }
     }
+}
+
+// A gzip bomb of 40 MiB: too large for an answer read into memory, fine for a PDF on disk.
+TEST_F(SessionTest, AnswersReadWholeHaveAFarSmallerCapThanFiles) {
+    Reply bomb = Reply::text(std::string(std::size_t(40) << 20, '0'));
+    bomb.gzip = true;
+    server.route("/bomb", bomb);
+    Session s;
+    try {
+        s.get(server.url("/bomb"));
+        ADD_FAILURE() << "read whole";
+    } catch (const NetworkError& e) {
+        EXPECT_STREQ(e.what(), "Answer larger than 32 MiB refused");
+    }
+    EXPECT_EQ(s.get_file(server.url("/bomb")).body.size(), qint64(40) << 20);
 }
 
 TEST_F(SessionTest, HugeResponseHeadersFailCleanly) {

@@ -149,6 +149,19 @@ TEST_F(PluginInstall, DamagedMemberDataIsAnInvalidFormat) {
     file.close();
 
     EXPECT_EQ(manager().install_plugin(path).message, QStringLiteral("Invalid plugin file format"));
+    EXPECT_TRUE(QDir(plugins()).isEmpty()) << "the members before the damaged one are gone too";
+    write_zip(path, package_of({{"id", "damaged"}}, {}));
+    EXPECT_TRUE(manager().install_plugin(path).success) << "no half-installed folder in the way";
+}
+
+// An install killed part-way leaves its unpacking folder, which the next start clears away.
+TEST_F(PluginInstall, AnUnfinishedUnpackingIsRemovedAtStart) {
+    write_file(QDir(plugins()).filePath("_installing-a1b2c3/manifest.json"),
+               manifest({{"id", "half"}}));
+    write_file(QDir(plugins()).filePath("kept/manifest.json"), manifest({{"id", "kept"}}));
+    EXPECT_TRUE(manager().list_plugins().isEmpty());
+    EXPECT_EQ(QDir(plugins()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList{"kept"});
 }
 
 TEST_F(PluginInstall, APackageAnnouncingAnEnormousMemberWritesNothing) {
