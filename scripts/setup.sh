@@ -6,6 +6,7 @@ set -euo pipefail
 PACKAGES=(
   # building
   build-essential cmake pkg-config
+  clang-14 libclang-rt-14-dev
   qt6-base-dev qt6-svg-dev
   libcurl4-openssl-dev nlohmann-json3-dev libxml2-dev libpoppler-cpp-dev libzip-dev
   # the tests and benchmarks: GoogleTest, the fake services (cpp-httplib, zlib for their gzip

@@ -18,6 +18,8 @@ std::string lower(std::string s) {
     return s;
 }
 
+} // namespace
+
 std::string gzip_compress(const std::string& data) {
     z_stream zs{};
     deflateInit2(&zs, Z_BEST_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
@@ -32,6 +34,8 @@ std::string gzip_compress(const std::string& data) {
     return out;
 }
 
+namespace {
+
 RecordedRequest record(const httplib::Request& req) {
     RecordedRequest r;
     r.method = req.method;
@@ -45,6 +49,17 @@ RecordedRequest record(const httplib::Request& req) {
     for (const auto& [key, value] : req.params)
         r.params.emplace(key, value);
     return r;
+}
+
+// Content-Length says the whole body, but the connection ends after the first cut_after bytes.
+void send_cut_off(const Reply& reply, httplib::Response& res) {
+    auto head = std::make_shared<std::string>(reply.body.substr(0, reply.cut_after));
+    res.set_content_provider(reply.body.size(), reply.content_type,
+                             [head](size_t offset, size_t, httplib::DataSink& sink) {
+                                 if (offset == 0)
+                                     sink.write(head->data(), head->size());
+                                 return false; // the rest never comes
+                             });
 }
 
 void send_dripping(const Reply& reply, httplib::Response& res) {
@@ -170,7 +185,9 @@ struct FakeServer::Impl {
         res.status = reply.status;
         for (const auto& [name, value] : reply.headers)
             res.set_header(name.c_str(), value);
-        if (reply.drip_interval_ms > 0 || reply.endless) {
+        if (reply.cut_after < reply.body.size()) {
+            send_cut_off(reply, res);
+        } else if (reply.drip_interval_ms > 0 || reply.endless) {
             send_dripping(reply, res);
         } else if (reply.gzip) {
             res.set_header("Content-Encoding", "gzip");

@@ -38,6 +38,7 @@ struct Reply {
     int drip_interval_ms = 0; // send the body in pieces of drip_bytes with this pause between
     size_t drip_bytes = 1;
     bool endless = false; // keep sending drip pieces forever (until the client gives up)
+    size_t cut_after = std::string::npos; // announce the whole body, send this much, hang up
 
     static Reply text(std::string body, int status = 200);
     static Reply json(std::string body, int status = 200);
@@ -79,5 +80,6 @@ private:
 };
 
 std::string pdf_bytes(size_t size);
+std::string gzip_compress(const std::string& data);
 
 } // namespace vellumark::test

@@ -276,15 +276,19 @@ class CliInterruptTest : public CliDownloadTest {
 protected:
     void SetUp() override {
         CliDownloadTest::SetUp();
-        world.route("unpaywall", "v2/10\\.5555/ok-held", [this](const RecordedRequest&) {
-            arrived = true;
-            for (int i = 0; i < 3000 && !released; ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            return Reply::json(R"({"is_oa":true,"best_oa_location":{"url_for_pdf":")" +
-                               world.url("files", "paper.pdf").toStdString() + R"("}})");
-        });
+        // The server thread may still be in the handler while this fixture is torn down (the
+        // server belongs to the base), so the handler holds what it uses itself.
+        const std::string pdf = world.url("files", "paper.pdf").toStdString();
+        world.route("unpaywall", "v2/10\\.5555/ok-held",
+                    [hold = hold, pdf](const RecordedRequest&) {
+                        hold->arrived = true;
+                        for (int i = 0; i < 3000 && !hold->released; ++i)
+                            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                        return Reply::json(R"({"is_oa":true,"best_oa_location":{"url_for_pdf":")" +
+                                           pdf + R"("}})");
+                    });
     }
-    void TearDown() override { released = true; }
+    void TearDown() override { hold->released = true; }
 
     void start(QProcess& process) {
         process.start(QStringLiteral(VELLUMARK_CLI),
@@ -292,9 +296,9 @@ protected:
                             write_input("10.5555/ok-held\n10.5555/ok-b\n10.5555/ok-c\n")}));
         ASSERT_TRUE(process.waitForStarted(WAIT_MS));
         process.setReadChannel(QProcess::StandardError);
-        for (int i = 0; i < 3000 && !arrived; ++i)
+        for (int i = 0; i < 3000 && !hold->arrived; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        ASSERT_TRUE(arrived);
+        ASSERT_TRUE(hold->arrived);
     }
 
     // Reads standard error until it holds the text; what was read is kept in err.
@@ -307,8 +311,11 @@ protected:
         return true;
     }
 
-    std::atomic_bool arrived{false};
-    std::atomic_bool released{false};
+    struct Hold {
+        std::atomic_bool arrived{false};
+        std::atomic_bool released{false};
+    };
+    const std::shared_ptr<Hold> hold = std::make_shared<Hold>();
     QByteArray err;
 };
 
@@ -319,7 +326,7 @@ TEST_F(CliInterruptTest, FirstInterruptLetsTheRunningDownloadReport) {
     start(process);
     ::kill(static_cast<pid_t>(process.processId()), SIGINT);
     ASSERT_TRUE(wait_for_err(process, "Stopping"));
-    released = true;
+    hold->released = true;
     ASSERT_TRUE(process.waitForFinished(WAIT_MS));
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 1);
@@ -338,7 +345,7 @@ TEST_F(CliInterruptTest, SecondInterruptEndsAtOnce) {
     ASSERT_TRUE(wait_for_err(process, "Stopping"));
     ::kill(static_cast<pid_t>(process.processId()), SIGINT);
     ASSERT_TRUE(process.waitForFinished(WAIT_MS)); // while the download is still held
-    EXPECT_FALSE(released);
+    EXPECT_FALSE(hold->released);
     EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);
     EXPECT_TRUE(process.readAllStandardOutput().isEmpty());
 }
