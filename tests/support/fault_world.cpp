@@ -246,7 +246,7 @@ Reply FaultWorld::_faithful(const std::string& service, int n, bool pdf_request)
     if (n < 0)
         return Reply::html("<html>Not Found</html>", 404);
     const Home home = Home(mix(_seed ^ std::uint64_t(n)) % HOMES);
-    const std::string file = to_std(_server.url("/files/" + std::to_string(n) + ".pdf"));
+    const std::string file = to_std(_server.url("/files/soak." + std::to_string(n) + ".pdf"));
     const std::string id = to_std(doi(n));
     const auto held_by = [&](Home h) {
         return home == h;
@@ -292,7 +292,7 @@ Reply FaultWorld::_faithful(const std::string& service, int n, bool pdf_request)
     if (service == "doi_resolver")
         return Reply::html(
             held_by(Home::doi_resolver)
-                ? R"(<html><head><meta name="citation_pdf_url" content="/files/)" +
+                ? R"(<html><head><meta name="citation_pdf_url" content="/files/soak.)" +
                       std::to_string(n) + R"(.pdf"></head><body>Article</body></html>)"
                 : "<html><head><title>Article</title></head><body>Abstract</body></html>");
     if (service == "doaj")

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <QTest>
 #include <QThread>
 
 #include <optional>
@@ -614,9 +615,13 @@ TEST_F(FetchTest, SignalsCrossToTheCallersThreadWithTheRecord) {
         received = info;
         on_callers_thread = QThread::currentThread() == receiver.thread();
     });
-    QSignalSpy ended(&thread, &QThread::finished);
+    // Seen through a queued connection: a spy on QThread::finished would be written by the
+    // worker's thread while this one reads it.
+    bool thread_ended = false;
+    QObject::connect(&thread, &QThread::finished, &receiver, [&] { thread_ended = true; });
     thread.start();
-    ASSERT_TRUE(ended.wait(30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return thread_ended; }, 30000));
+    thread.wait();
     QCoreApplication::processEvents();
     ASSERT_TRUE(received);
     EXPECT_TRUE(on_callers_thread);

@@ -134,6 +134,7 @@ TEST(Soak, FaultsPausesAndAStopLoseNothing) {
         expected_files << QFileInfo(r.path).fileName();
     }
     expected_files.sort();
+    EXPECT_GT(saved, 0) << "the world serves PDFs: a soak that saves none shows nothing";
     EXPECT_EQ(test::entries_below(out), expected_files) << "no temporary or foreign file is left";
     EXPECT_EQ(
         test::entries_below(ws.dir.path()), QStringList{"out"} +
