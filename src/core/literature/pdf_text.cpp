@@ -19,6 +19,9 @@ namespace vellumark {
 namespace {
 
 constexpr int EXIT_OUT_OF_MEMORY = 3; // the helper's own code for a failed allocation
+// Starting the helper is not counted against its time limit: on a busy machine the start alone
+// can take longer than a short limit, and a late start is not a missing extractor.
+constexpr int START_TIMEOUT_MS = 30'000;
 const QByteArray FRAME_HEADER = "vellumark-pdftext 1\n";
 
 // Reads "WORD NUMBER\n" at `at` and moves past it.
@@ -115,7 +118,7 @@ PdfText PdfTextReader::read(const QString& pdf_path, const PdfTextRequest& reque
     helper.setArguments(arguments << pdf_path);
     helper.setStandardInputFile(QProcess::nullDevice());
     helper.start(QIODevice::ReadOnly);
-    if (!helper.waitForStarted(_limits.timeout_ms))
+    if (!helper.waitForStarted(START_TIMEOUT_MS))
         return PdfText::failed(
             QStringLiteral("No PDF text extractor is available (%1)").arg(helper.errorString()));
 

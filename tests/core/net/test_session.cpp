@@ -207,16 +207,17 @@ TEST_F(SessionTest, DecodesGzip) {
 }
 
 TEST_F(SessionTest, SteadyDripOutlivesTimeoutButSilenceDoesNot) {
-    Reply drip = Reply::text(std::string(25, 'd'));
-    drip.drip_interval_ms = 100; // 2.5 s in all, never 1 s without data
+    // Margins wide enough for a busy machine: a piece every 100 ms against a 2 s timeout.
+    Reply drip = Reply::text(std::string(30, 'd'));
+    drip.drip_interval_ms = 100; // 3 s in all, never 2 s without data
     server.route("/drip", drip);
     Reply silent = Reply::text("late");
-    silent.silence_ms = 2500;
+    silent.silence_ms = 4000;
     server.route("/silent", silent);
     Session s;
-    EXPECT_EQ(s.get(server.url("/drip"), {.timeout_s = 1}).body, QByteArray(25, 'd'));
+    EXPECT_EQ(s.get(server.url("/drip"), {.timeout_s = 2}).body, QByteArray(30, 'd'));
     try {
-        s.get(server.url("/silent"), {.timeout_s = 1});
+        s.get(server.url("/silent"), {.timeout_s = 2});
         ADD_FAILURE() << "a silent server must time out";
     } catch (const NetworkError& e) {
         EXPECT_TRUE(QString::fromUtf8(e.what()).startsWith("Timed out")) << e.what();
