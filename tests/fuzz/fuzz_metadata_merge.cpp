@@ -48,10 +48,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     answers = fuzz::bytes_of(data, size).split('\0');
     FakeServer& fake = server();
 
+    // The fake keeps no rate limits; pacing would hold the run to Crossref's ten a second.
     Endpoints endpoints;
     endpoints.set(QStringLiteral("crossref"), fake.url("/crossref"))
         .set(QStringLiteral("semantic_scholar"), fake.url("/s2"))
-        .set(QStringLiteral("openalex"), fake.url("/openalex"));
+        .set(QStringLiteral("openalex"), fake.url("/openalex"))
+        .set_pacing(false);
     FetchWorker worker(QStringLiteral("10.1000/xyz"), {}, endpoints);
     int reports = 0;
     int ends = 0;
