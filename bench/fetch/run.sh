@@ -13,7 +13,7 @@ cd "$(dirname "$0")/../.."
 build=${1:-build}
 sizes=${SIZES_MIB:-8 64 200 500}
 runs=${RUNS:-5}
-cli=$build/src/cli/vellumark-cli
+cli=$build/bin/vellumark-cli
 server=$build/bench/bench_batch_fake_world
 doi=10.5555/ok-1
 
