@@ -4,6 +4,8 @@
 
 #include <QFile>
 
+#include <mutex>
+
 namespace vellumark {
 
 namespace {
@@ -62,19 +64,20 @@ bool has_named_arguments(const TrArgs& args) {
     return false;
 }
 
-const TransTable& table_of(const TransTables& tables, const QString& lang) {
+const TransTable& table_or_empty(const TransTable* table) {
     static const TransTable empty;
-    const auto it = tables.constFind(lang);
-    return it != tables.cend() ? *it : empty;
+    return table ? *table : empty;
 }
 
-QString unformatted_text(const TransTables& tables, const QString& lang, const QString& key,
+// `find` gives the table of a language, or nullptr when there is none.
+template <typename FindTable>
+QString unformatted_text(const FindTable& find, const QString& lang, const QString& key,
                          const TrArgs& args) {
-    const TransTable& table =
-        tables.contains(lang) ? table_of(tables, lang) : table_of(tables, FALLBACK_LANG);
+    const TransTable* own = find(lang);
+    const TransTable& table = own ? *own : table_or_empty(find(FALLBACK_LANG));
     if (const auto it = table.constFind(key); it != table.cend())
         return *it;
-    const TransTable& reference = table_of(tables, REFERENCE_LANG);
+    const TransTable& reference = table_or_empty(find(REFERENCE_LANG));
     if (const auto it = reference.constFind(key); it != reference.cend())
         return *it;
     if (const auto it = args.constFind(DEFAULT_ARG); it != args.cend())
@@ -98,12 +101,35 @@ TransTable read_table(const QString& path) {
     return table;
 }
 
-TransTables read_all_tables() {
-    TransTables tables;
-    for (const LanguageName& language : LANG_NAMES())
-        tables.insert(language.code,
-                      read_table(QStringLiteral(":/locale/%1.json").arg(language.code)));
-    return tables;
+struct LazyTable {
+    std::once_flag read;
+    TransTable table;
+};
+
+// The table of an interface language, read the first time any thread asks for it: a window
+// reads its own language's table and, for keys that one lacks, the English one, not all
+// sixteen. nullptr for a code outside the sixteen.
+const TransTable* language_table(const QString& code) {
+    const std::vector<LanguageName>& names = LANG_NAMES();
+    static std::vector<LazyTable> tables(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (names[i].code != code)
+            continue;
+        std::call_once(tables[i].read, [&] {
+            tables[i].table = read_table(QStringLiteral(":/locale/%1.json").arg(code));
+        });
+        return &tables[i].table;
+    }
+    return nullptr;
+}
+
+template <typename FindTable>
+QString translated(const FindTable& find, const QString& lang, const QString& key,
+                   const TrArgs& args) {
+    const QString text = unformatted_text(find, lang, key, args);
+    if (!has_named_arguments(args))
+        return text;
+    return format_named(text, args).value_or(text);
 }
 
 } // namespace
@@ -131,7 +157,12 @@ const std::vector<LanguageName>& LANG_NAMES() {
 }
 
 const TransTables& TRANS() {
-    static const TransTables tables = read_all_tables();
+    static const TransTables tables = [] {
+        TransTables all;
+        for (const LanguageName& language : LANG_NAMES())
+            all.insert(language.code, *language_table(language.code));
+        return all;
+    }();
     return tables;
 }
 
@@ -166,14 +197,15 @@ std::optional<QStringList> placeholder_names(const QString& text) {
 }
 
 QString t(const TransTables& tables, const QString& lang, const QString& key, const TrArgs& args) {
-    const QString text = unformatted_text(tables, lang, key, args);
-    if (!has_named_arguments(args))
-        return text;
-    return format_named(text, args).value_or(text);
+    const auto find = [&tables](const QString& code) -> const TransTable* {
+        const auto it = tables.constFind(code);
+        return it != tables.cend() ? &*it : nullptr;
+    };
+    return translated(find, lang, key, args);
 }
 
 QString t(const QString& lang, const QString& key, const TrArgs& args) {
-    return t(TRANS(), lang, key, args);
+    return translated(language_table, lang, key, args);
 }
 
 } // namespace vellumark

@@ -1,8 +1,14 @@
 #include "app_icon.h"
 
+#include <QGuiApplication>
+#include <QIconEngine>
+#include <QPaintDevice>
 #include <QPainter>
 #include <QPixmap>
 #include <QSvgRenderer>
+
+#include <iterator>
+#include <memory>
 
 namespace vellumark {
 
@@ -25,6 +31,68 @@ constexpr char ICON_SVG[] =
 
 constexpr int ICON_SIZES[] = {16, 24, 32, 48, 64, 128, 256};
 
+// An icon of the seven renderings that draws them the first time a picture is asked for, not
+// when the icon is made: a window shown offscreen, or one whose desktop takes no icon, never
+// pays for them. Sizes and pictures are those of an icon holding the seven pixmaps.
+class AppIconEngine final : public QIconEngine {
+public:
+    QIconEngine* clone() const override { return new AppIconEngine; }
+
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+        QList<QSize> sizes;
+        if (mode == QIcon::Normal && state == QIcon::Off)
+            for (const int size : ICON_SIZES)
+                sizes.append(QSize(size, size));
+        return sizes;
+    }
+
+    // The rendering a pixmap of `size` is taken from, the smallest that covers its area, fitted
+    // into it; worked out without rendering anything.
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
+        const qint64 wanted = qint64(size.width()) * size.height();
+        int side = ICON_SIZES[std::size(ICON_SIZES) - 1];
+        for (const int candidate : ICON_SIZES) {
+            if (qint64(candidate) * candidate >= wanted) {
+                side = candidate;
+                break;
+            }
+        }
+        QSize actual(side, side);
+        if (actual.width() > size.width() || actual.height() > size.height())
+            actual.scale(size, Qt::KeepAspectRatio);
+        return actual;
+    }
+
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return _rendered().pixmap(size, 1.0, mode, state);
+    }
+
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state,
+                         qreal /*scale: every rendering is at scale 1*/) override {
+        return pixmap(size, mode, state);
+    }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
+               QIcon::State state) override {
+        const QPaintDevice* device = painter->device();
+        const qreal ratio = device ? device->devicePixelRatio() : qApp->devicePixelRatio();
+        painter->drawPixmap(rect, pixmap(rect.size() * ratio, mode, state));
+    }
+
+private:
+    const QIcon& _rendered() {
+        if (!_icon) {
+            _icon = std::make_unique<QIcon>();
+            for (const int size : ICON_SIZES)
+                _icon->addPixmap(QPixmap::fromImage(render_app_icon(size)), QIcon::Normal,
+                                 QIcon::Off);
+        }
+        return *_icon;
+    }
+
+    std::unique_ptr<QIcon> _icon;
+};
+
 } // namespace
 
 QImage render_app_icon(int size) {
@@ -39,10 +107,7 @@ QImage render_app_icon(int size) {
 }
 
 QIcon get_app_icon() {
-    QIcon icon;
-    for (int size : ICON_SIZES)
-        icon.addPixmap(QPixmap::fromImage(render_app_icon(size)), QIcon::Normal, QIcon::Off);
-    return icon;
+    return QIcon(new AppIconEngine);
 }
 
 } // namespace vellumark

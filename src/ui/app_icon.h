@@ -6,7 +6,8 @@
 
 namespace vellumark {
 
-// A new icon with the picture rendered at 16, 24, 32, 48, 64, 128 and 256 pixels.
+// A new icon with the picture rendered at 16, 24, 32, 48, 64, 128 and 256 pixels, drawn the
+// first time one of them is needed.
 QIcon get_app_icon();
 
 // The picture scaled to a square of `size` pixels, transparent outside the tile.

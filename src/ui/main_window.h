@@ -79,15 +79,17 @@ protected:
 private:
     // Layout and persistence (main_window_layout.cpp).
     void _build_widgets();
-    QFrame* _build_header();
-    QWidget* _build_side_panel();
-    QWidget* _build_main_panel();
-    QWidget* _build_table_pane();
-    QWidget* _build_log_pane();
-    void _build_results_table();
-    QFrame* _hsep();
-    QLabel* _section_label();
-    QPushButton* _button(const char* object_name = nullptr);
+    // Each part is made in its final parent (see _button).
+    QFrame* _build_header(QWidget* parent);
+    QWidget* _build_side_panel(QWidget* parent);
+    QWidget* _build_main_panel(QWidget* parent);
+    QWidget* _build_table_pane(QWidget* parent);
+    QWidget* _build_log_pane(QWidget* parent);
+    void _build_results_table(QWidget* parent);
+    QFrame* _hsep(QWidget* parent);
+    QLabel* _section_label(QWidget* parent);
+    QLabel* _hint_label(QWidget* parent);
+    QPushButton* _button(QWidget* parent, const char* object_name = nullptr);
     void _restore_geometry();
     void _restore_splitter_sizes();
     void _save_col_state();
@@ -186,6 +188,7 @@ private:
     void _apply_widget_texts();
     void _apply_menu_texts();
     void _apply_theme(const QString& theme);
+    void _store_theme(const QString& theme);
     void _fit_status_column();
 
     // Settings, plug-in, information and tools dialogs (main_window_dialogs.cpp).

@@ -9,6 +9,7 @@
 #include "plugins/plugin_manager.h"
 #include "results_table.h"
 #include "stat_card.h"
+#include "style.h"
 
 #include <QCloseEvent>
 #include <QFrame>
@@ -29,7 +30,6 @@ namespace vellumark {
 namespace {
 
 constexpr int DETAIL_PANE_WIDTH = 320;
-constexpr const char* HINT_STYLE = "color:#3d6e99;font-size:11px;font-family:'Segoe UI';";
 
 // The whole numbers of a settings value, or nothing when it is not a list of them.
 std::optional<QList<int>> whole_numbers(const Json& value) {
@@ -62,6 +62,7 @@ MainWindow::MainWindow(MainWindowOptions options)
         _options.plugins_dir.isEmpty() ? default_plugins_dir() : _options.plugins_dir;
     _plugin_manager = std::make_unique<PluginManager>(plugins_dir, _settings);
     _detail_panel_visible = view.detail_panel_visible();
+    install_theme_sheet(effective_theme(view.theme()));
 
     setWindowTitle(QStringLiteral("Vellumark"));
     setWindowIcon(get_app_icon());
@@ -76,7 +77,8 @@ MainWindow::MainWindow(MainWindowOptions options)
     _connect_translation();
     _apply_lang();
     _restore_geometry();
-    _apply_theme(view.theme());
+    // The theme's sheet and the panel's page are in place already; the file gets the key.
+    _store_theme(view.theme());
 }
 
 MainWindow::~MainWindow() {
@@ -96,14 +98,15 @@ void MainWindow::_build_widgets() {
     auto* layout = new QVBoxLayout(central);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(_build_header());
+    layout->addWidget(_build_header(central));
 
     _splitter_h = new QSplitter(Qt::Horizontal, central);
     _splitter_h->setHandleWidth(4);
-    _splitter_h->addWidget(_build_side_panel());
-    _splitter_h->addWidget(_build_main_panel());
+    _splitter_h->addWidget(_build_side_panel(_splitter_h));
+    _splitter_h->addWidget(_build_main_panel(_splitter_h));
     const SettingsView view(_settings);
-    _detail_panel = new LiteratureDetailPanel(_lang, view.proxy(), view.theme(), this);
+    _detail_panel =
+        new LiteratureDetailPanel(_lang, view.proxy(), effective_theme(view.theme()), _splitter_h);
     _detail_panel->setAccessibleName(QStringLiteral("Literature details"));
     _splitter_h->addWidget(_detail_panel);
     _splitter_h->setStretchFactor(0, 0);
@@ -124,8 +127,8 @@ void MainWindow::_build_widgets() {
     setStatusBar(new QStatusBar(this));
 }
 
-QFrame* MainWindow::_build_header() {
-    auto* header = new QFrame(this);
+QFrame* MainWindow::_build_header(QWidget* parent) {
+    auto* header = new QFrame(parent);
     header->setObjectName(QStringLiteral("HeaderFrame"));
     header->setFixedHeight(84);
     auto* layout = new QHBoxLayout(header);
@@ -153,48 +156,58 @@ QFrame* MainWindow::_build_header() {
     return header;
 }
 
-QLabel* MainWindow::_section_label() {
-    auto* label = new QLabel(this);
+// The widgets are made in their final parents: moving a styled widget to another parent
+// restyles it and everything in it.
+QLabel* MainWindow::_section_label(QWidget* parent) {
+    auto* label = new QLabel(parent);
     label->setObjectName(QStringLiteral("SectionLabel"));
     return label;
 }
 
-QPushButton* MainWindow::_button(const char* object_name) {
-    auto* button = new QPushButton(this);
+QLabel* MainWindow::_hint_label(QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(QStringLiteral("SideHint"));
+    label->setWordWrap(true);
+    return label;
+}
+
+QPushButton* MainWindow::_button(QWidget* parent, const char* object_name) {
+    auto* button = new QPushButton(parent);
     if (object_name)
         button->setObjectName(QLatin1String(object_name));
     return button;
 }
 
-QFrame* MainWindow::_hsep() {
-    auto* line = new QFrame(this);
+QFrame* MainWindow::_hsep(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setObjectName(QStringLiteral("SideSeparator"));
     line->setFrameShape(QFrame::HLine);
-    line->setStyleSheet(QStringLiteral("border-color:#1a2030;"));
     return line;
 }
 
-QWidget* MainWindow::_build_side_panel() {
-    _side_panel = new QWidget(this);
+QWidget* MainWindow::_build_side_panel(QWidget* parent) {
+    _side_panel = new QWidget(parent);
     _side_panel->setObjectName(QStringLiteral("SidePanel"));
     auto* outer = new QVBoxLayout(_side_panel);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
     auto* scroll = new QScrollArea(_side_panel);
+    scroll->setObjectName(QStringLiteral("SideScroll"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
     outer->addWidget(scroll);
 
-    auto* inner = new QWidget(scroll);
+    // In the scroll area and given its sheet while still empty, so that neither restyles the
+    // controls. The sheet makes every control in it transparent, whatever the theme says.
+    auto* inner = new QWidget;
+    scroll->setWidget(inner);
     inner->setStyleSheet(QStringLiteral("background:transparent;"));
     auto* layout = new QVBoxLayout(inner);
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(10);
 
-    _doi_list_lbl = _section_label();
-    _doi_hint = new QLabel(inner);
-    _doi_hint->setWordWrap(true);
-    _doi_hint->setStyleSheet(QLatin1String(HINT_STYLE));
+    _doi_list_lbl = _section_label(inner);
+    _doi_hint = _hint_label(inner);
     _doi_input = new QTextEdit(inner);
     _doi_input->setObjectName(QStringLiteral("DoiInput"));
     _doi_input->setMinimumHeight(140);
@@ -207,36 +220,33 @@ QWidget* MainWindow::_build_side_panel() {
 
     auto* input_row = new QHBoxLayout;
     input_row->setSpacing(6);
-    _paste_btn = _button();
-    _import_btn = _button();
-    _clear_btn = _button("DangerBtn");
+    _paste_btn = _button(inner);
+    _import_btn = _button(inner);
+    _clear_btn = _button(inner, "DangerBtn");
     for (QPushButton* b : {_paste_btn, _import_btn, _clear_btn})
         input_row->addWidget(b);
     layout->addLayout(input_row);
 
-    layout->addWidget(_hsep());
-    _settings_hint = new QLabel(inner);
-    _settings_hint->setWordWrap(true);
-    _settings_hint->setStyleSheet(QLatin1String(HINT_STYLE));
+    layout->addWidget(_hsep(inner));
+    _settings_hint = _hint_label(inner);
     layout->addWidget(_settings_hint);
-    _settings_btn = _button("SettingsShortcutBtn");
+    _settings_btn = _button(inner, "SettingsShortcutBtn");
     layout->addWidget(_settings_btn);
-    layout->addWidget(_hsep());
+    layout->addWidget(_hsep(inner));
     layout->addStretch();
 
-    _start_btn = _button("PrimaryBtn");
+    _start_btn = _button(inner, "PrimaryBtn");
     layout->addWidget(_start_btn);
     auto* run_row = new QHBoxLayout;
     run_row->setSpacing(6);
-    _pause_btn = _button("DangerBtn");
-    _resume_btn = _button("SuccessBtn");
-    _stop_btn = _button("DangerBtn");
+    _pause_btn = _button(inner, "DangerBtn");
+    _resume_btn = _button(inner, "SuccessBtn");
+    _stop_btn = _button(inner, "DangerBtn");
     for (QPushButton* b : {_pause_btn, _resume_btn, _stop_btn}) {
         b->setEnabled(false);
         run_row->addWidget(b);
     }
     layout->addLayout(run_row);
-    scroll->setWidget(inner);
 
     connect(_paste_btn, &QPushButton::clicked, this, &MainWindow::_paste_dois);
     connect(_import_btn, &QPushButton::clicked, this, &MainWindow::_import_file);
@@ -248,19 +258,19 @@ QWidget* MainWindow::_build_side_panel() {
     return _side_panel;
 }
 
-QWidget* MainWindow::_build_main_panel() {
-    auto* panel = new QWidget(this);
+QWidget* MainWindow::_build_main_panel(QWidget* parent) {
+    auto* panel = new QWidget(parent);
     panel->setObjectName(QStringLiteral("MainPanel"));
     auto* layout = new QVBoxLayout(panel);
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(10);
 
-    _progress_lbl = _section_label();
+    _progress_lbl = _section_label(panel);
     _progress_bar = new QProgressBar(panel);
     _progress_bar->setValue(0);
     _progress_text = new QLabel(QStringLiteral("0 / 0"), panel);
     _progress_text->setObjectName(QStringLiteral("ProgressLabel"));
-    _results_lbl = _section_label();
+    _results_lbl = _section_label(panel);
     layout->addWidget(_progress_lbl);
     layout->addWidget(_progress_bar);
     layout->addWidget(_progress_text);
@@ -268,8 +278,8 @@ QWidget* MainWindow::_build_main_panel() {
 
     _splitter_v = new QSplitter(Qt::Vertical, panel);
     _splitter_v->setHandleWidth(4);
-    _splitter_v->addWidget(_build_table_pane());
-    _splitter_v->addWidget(_build_log_pane());
+    _splitter_v->addWidget(_build_table_pane(_splitter_v));
+    _splitter_v->addWidget(_build_log_pane(_splitter_v));
     _splitter_v->setCollapsible(0, false);
     _splitter_v->setCollapsible(1, false);
     _splitter_v->setSizes({480, 180});
@@ -277,21 +287,21 @@ QWidget* MainWindow::_build_main_panel() {
     return panel;
 }
 
-QWidget* MainWindow::_build_table_pane() {
-    auto* pane = new QWidget(this);
+QWidget* MainWindow::_build_table_pane(QWidget* parent) {
+    auto* pane = new QWidget(parent);
     auto* layout = new QVBoxLayout(pane);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
-    _build_results_table();
+    _build_results_table(pane);
     layout->addWidget(_table);
 
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(8);
     buttons->addStretch();
-    _retry_btn = _button();
-    _export_btn = _button("SuccessBtn");
-    _open_dir_btn = _button();
-    _clear_results_btn = _button("DangerBtn");
+    _retry_btn = _button(pane);
+    _export_btn = _button(pane, "SuccessBtn");
+    _open_dir_btn = _button(pane);
+    _clear_results_btn = _button(pane, "DangerBtn");
     for (QPushButton* b : {_retry_btn, _export_btn, _open_dir_btn, _clear_results_btn}) {
         b->setEnabled(false); // until their actions are connected
         buttons->addWidget(b);
@@ -300,8 +310,9 @@ QWidget* MainWindow::_build_table_pane() {
     return pane;
 }
 
-void MainWindow::_build_results_table() {
-    _table = new ResultsTable(this);
+void MainWindow::_build_results_table(QWidget* parent) {
+    _table = new ResultsTable(parent);
+    _table->setObjectName(QStringLiteral("ResultsTable")); // its alternate row colour
     _table->setAccessibleName(QStringLiteral("Results"));
     QHeaderView* header = _table->horizontalHeader();
     header->setSectionsMovable(true);
@@ -323,12 +334,12 @@ void MainWindow::_build_results_table() {
         header->restoreState(QByteArray::fromBase64(QByteArray::fromStdString(*state)));
 }
 
-QWidget* MainWindow::_build_log_pane() {
-    auto* pane = new QWidget(this);
+QWidget* MainWindow::_build_log_pane(QWidget* parent) {
+    auto* pane = new QWidget(parent);
     auto* layout = new QVBoxLayout(pane);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
-    _log_lbl = _section_label();
+    _log_lbl = _section_label(pane);
     _log = new LogView(pane);
     _log_lbl->setBuddy(_log);
     layout->addWidget(_log_lbl);

@@ -9,8 +9,6 @@
 
 #include <QAction>
 #include <QActionGroup>
-#include <QApplication>
-#include <QColor>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QLabel>
@@ -22,25 +20,6 @@
 #include <QTextEdit>
 
 namespace vellumark {
-
-namespace {
-
-constexpr int SYSTEM_LIGHTNESS_THRESHOLD = 128;
-
-// The effective theme of a setting: "light" or "dark"; "system" follows the palette's window
-// colour, any other value is dark.
-QString effective_theme(const QString& theme) {
-    if (theme == QLatin1String("light"))
-        return theme;
-    if (theme == QLatin1String("system")) {
-        const int lightness = QApplication::palette().color(QPalette::Window).lightness();
-        return lightness < SYSTEM_LIGHTNESS_THRESHOLD ? QStringLiteral("dark")
-                                                      : QStringLiteral("light");
-    }
-    return QStringLiteral("dark");
-}
-
-} // namespace
 
 QString MainWindow::_tr(const QString& key, const TrArgs& args) const {
     return t(_lang, key, args);
@@ -278,17 +257,17 @@ void MainWindow::_apply_menu_texts() {
 
 void MainWindow::_apply_theme(const QString& theme) {
     const QString effective = effective_theme(theme);
-    const bool light = effective == QLatin1String("light");
-    qApp->setStyleSheet(light ? STYLE_LIGHT() : STYLE_DARK());
-    _table->setStyleSheet(
-        light ? QStringLiteral("QTableWidget{alternate-background-color:#f5f5f5;}")
-              : QStringLiteral("QTableWidget{alternate-background-color:#0f1216;}"));
-    _settings["theme"] = theme.toStdString();
-    _save_settings();
+    install_theme_sheet(effective);
+    _store_theme(theme);
     for (auto it = _theme_actions.begin(); it != _theme_actions.end(); ++it)
         it.value()->setChecked(it.key() == theme);
     _detail_panel->set_theme(effective);
     _fit_status_column();
+}
+
+void MainWindow::_store_theme(const QString& theme) {
+    _settings["theme"] = theme.toStdString();
+    _save_settings();
 }
 
 } // namespace vellumark

@@ -1,10 +1,14 @@
 #include "style.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QPalette>
 
 namespace vellumark {
 
 namespace {
+
+constexpr int SYSTEM_LIGHTNESS_THRESHOLD = 128;
 
 QString read_sheet(const QString& resource) {
     QFile file(resource);
@@ -23,6 +27,23 @@ const QString& STYLE_DARK() {
 const QString& STYLE_LIGHT() {
     static const QString sheet = read_sheet(QStringLiteral(":/styles/light.qss"));
     return sheet;
+}
+
+QString effective_theme(const QString& theme) {
+    if (theme == QLatin1String("light"))
+        return theme;
+    if (theme == QLatin1String("system")) {
+        const int lightness = QApplication::palette().color(QPalette::Window).lightness();
+        return lightness < SYSTEM_LIGHTNESS_THRESHOLD ? QStringLiteral("dark")
+                                                      : QStringLiteral("light");
+    }
+    return QStringLiteral("dark");
+}
+
+void install_theme_sheet(const QString& effective) {
+    const QString& sheet = effective == QLatin1String("light") ? STYLE_LIGHT() : STYLE_DARK();
+    if (qApp->styleSheet() != sheet)
+        qApp->setStyleSheet(sheet);
 }
 
 } // namespace vellumark

@@ -9,4 +9,13 @@ namespace vellumark {
 const QString& STYLE_DARK();
 const QString& STYLE_LIGHT();
 
+// The theme a setting shows: "light" or "dark"; "system" follows the palette's window colour,
+// any other value is dark.
+QString effective_theme(const QString& theme);
+
+// Makes the sheet of an effective theme the application's. Installing a sheet repolishes every
+// widget there is, so an unchanged one is left alone, and a window installs its sheet before it
+// builds its widgets.
+void install_theme_sheet(const QString& effective);
+
 } // namespace vellumark

@@ -4,6 +4,7 @@
 #include "support/window_fixture.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
 #include <QStatusBar>
@@ -77,16 +78,34 @@ TEST_F(MenuTest, ChoosingTheCurrentLanguageChangesNothingAndWritesNothing) {
 
 TEST_F(MenuTest, ThemesInstallTheirSheetsAndTheTableOwnAlternateColour) {
     open_window();
+    const auto alternate_colour = [this] {
+        window->results_table()->ensurePolished();
+        return window->results_table()->palette().color(QPalette::AlternateBase).name();
+    };
     EXPECT_EQ(qApp->styleSheet(), STYLE_DARK());
-    EXPECT_EQ(window->results_table()->styleSheet(),
-              QStringLiteral("QTableWidget{alternate-background-color:#0f1216;}"));
+    EXPECT_EQ(alternate_colour(), QStringLiteral("#0f1216"));
     menu_action(t("en", "theme_light"))->trigger();
     EXPECT_EQ(qApp->styleSheet(), STYLE_LIGHT());
-    EXPECT_EQ(window->results_table()->styleSheet(),
-              QStringLiteral("QTableWidget{alternate-background-color:#f5f5f5;}"));
+    EXPECT_EQ(alternate_colour(), QStringLiteral("#f5f5f5"));
     EXPECT_EQ(saved_settings()["theme"], "light");
     EXPECT_TRUE(menu_action(t("en", "theme_light"))->isChecked());
     EXPECT_FALSE(menu_action(t("en", "theme_dark"))->isChecked());
+}
+
+// The side panel's two hints keep their own small blue-grey text whatever the theme.
+TEST_F(MenuTest, SideHintsKeepTheirLookInBothThemes) {
+    open_window();
+    for (const char* theme : {"theme_light", "theme_dark"}) {
+        menu_action(t("en", theme))->trigger();
+        const QList<QLabel*> hints = window->findChildren<QLabel*>(QStringLiteral("SideHint"));
+        ASSERT_EQ(hints.size(), 2);
+        for (QLabel* hint : hints) {
+            hint->ensurePolished();
+            EXPECT_EQ(hint->palette().color(QPalette::WindowText).name(), "#3d6e99") << theme;
+            EXPECT_EQ(hint->font().pixelSize(), 11) << theme;
+            EXPECT_TRUE(hint->wordWrap());
+        }
+    }
 }
 
 TEST_F(MenuTest, SystemFollowsThePaletteLightnessAndStaysSystemInTheFile) {

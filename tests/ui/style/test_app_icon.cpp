@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QIcon>
 #include <QImage>
 #include <QList>
+#include <QPixmap>
 #include <QSize>
 
 namespace vellumark {
@@ -19,6 +21,23 @@ TEST(AppIcon, HoldsSevenSizesFromSixteenToTwoHundredFiftySix) {
 TEST(AppIcon, IconPixmapsAreTheRenderedDrawing) {
     const QImage from_icon = get_app_icon().pixmap(QSize(48, 48)).toImage();
     EXPECT_EQ(from_icon.convertToFormat(QImage::Format_ARGB32_Premultiplied), render_app_icon(48));
+}
+
+// The icon draws its renderings only when one is first asked for; it answers every request as
+// an icon made of the seven rendered pixmaps does, sizes between and beyond them included.
+TEST(AppIcon, AnswersAsTheIconOfTheSevenRenderedPixmaps) {
+    QIcon eager;
+    for (const int size : {16, 24, 32, 48, 64, 128, 256})
+        eager.addPixmap(QPixmap::fromImage(render_app_icon(size)));
+    const QIcon lazy = get_app_icon();
+    for (const QSize size : {QSize(16, 16), QSize(20, 20), QSize(22, 22), QSize(40, 30),
+                             QSize(100, 100), QSize(256, 256), QSize(300, 300), QSize(512, 64)}) {
+        EXPECT_EQ(lazy.actualSize(size), eager.actualSize(size)) << size.width();
+        for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled})
+            EXPECT_EQ(lazy.pixmap(size, mode).toImage(), eager.pixmap(size, mode).toImage())
+                << size.width() << "x" << size.height() << " mode " << mode;
+    }
+    EXPECT_TRUE(lazy.availableSizes(QIcon::Disabled).isEmpty());
 }
 
 TEST(AppIcon, CornersAreTransparentAndTheTileIsOpaque) {
