@@ -25,8 +25,8 @@ QString LogView::level_colour(const QString& level) {
 
 void LogView::append_line(const QString& message, const QString& level) {
     // Messages carry titles and error texts from web services: they are shown as text, never
-    // interpreted as markup.
-    append(QStringLiteral("<span style=\"color:%1;\">%2</span>")
+    // interpreted as markup. Their spaces are kept: a result line is indented under its DOI.
+    append(QStringLiteral("<span style=\"color:%1; white-space:pre-wrap;\">%2</span>")
                .arg(level_colour(level), message.toHtmlEscaped()));
     moveCursor(QTextCursor::End);
 }

@@ -197,6 +197,8 @@ TEST_F(RunTest, LogLinesAreTextInTheColourOfTheirLevel) {
     LogView* log = window->log_view();
     log->append_line(QStringLiteral("<b>bold?</b>"), QStringLiteral("nonsense"));
     EXPECT_EQ(log->document()->lastBlock().text(), QStringLiteral("<b>bold?</b>"));
+    log->append_line(QStringLiteral("   ✓ a  b.pdf"), QStringLiteral("success"));
+    EXPECT_EQ(log->document()->lastBlock().text(), QStringLiteral("   ✓ a  b.pdf"));
     EXPECT_EQ(LogView::level_colour(QStringLiteral("nonsense")), QStringLiteral("#7fa8c8"));
     EXPECT_EQ(LogView::level_colour(QStringLiteral("warn")), QStringLiteral("#c9a227"));
 }
