@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <regex>
 #include <thread>
 
@@ -166,6 +167,24 @@ struct FakeServer::Impl {
     std::vector<std::pair<std::regex, Handler>> routes;
     std::vector<RecordedRequest> log;
     std::atomic<int> connections{0};
+    // Set when the server stops: a reply still keeping silent gives up at once, so a test may
+    // keep a server silent far longer than any client waits without its end waiting for that.
+    std::condition_variable stopping_changed;
+    bool stopping = false;
+
+    void keep_silent(int ms) {
+        std::unique_lock lock(mutex);
+        stopping_changed.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stopping; });
+    }
+
+    void stop() {
+        {
+            std::lock_guard lock(mutex);
+            stopping = true;
+        }
+        stopping_changed.notify_all();
+        server.stop();
+    }
 
     void handle(const httplib::Request& req, httplib::Response& res) {
         RecordedRequest rec = record(req);
@@ -181,7 +200,7 @@ struct FakeServer::Impl {
         }
         const Reply reply = handler ? handler(rec) : Reply::text("Not Found", 404);
         if (reply.silence_ms > 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(reply.silence_ms));
+            keep_silent(reply.silence_ms);
         res.status = reply.status;
         for (const auto& [name, value] : reply.headers)
             res.set_header(name.c_str(), value);
@@ -218,7 +237,7 @@ FakeServer::FakeServer()
 }
 
 FakeServer::~FakeServer() {
-    _impl->server.stop();
+    _impl->stop();
     if (_impl->thread.joinable())
         _impl->thread.join();
 }

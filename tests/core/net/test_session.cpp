@@ -212,7 +212,7 @@ TEST_F(SessionTest, SteadyDripOutlivesTimeoutButSilenceDoesNot) {
     drip.drip_interval_ms = 100; // 3 s in all, never 2 s without data
     server.route("/drip", drip);
     Reply silent = Reply::text("late");
-    silent.silence_ms = 4000;
+    silent.silence_ms = 30'000; // the server's end cuts it short
     server.route("/silent", silent);
     Session s;
     EXPECT_EQ(s.get(server.url("/drip"), {.timeout_s = 2}).body, QByteArray(30, 'd'));
