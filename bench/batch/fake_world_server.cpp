@@ -15,9 +15,9 @@
 // pause, Semantic Scholar, PDF: four answers and one pause). /files/* is a PDF. GET /stats gives
 // the number of answers since the last GET /reset, GET /connections the connections accepted
 // since then; none of the three is delayed or counted.
-#include <httplib.h>
+#include "support/listen_backlog.h"
 
-#include <sys/socket.h>
+#include <httplib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -155,21 +155,6 @@ private:
     std::atomic<long> _connections{0};
 };
 
-// Binds the server to a free port of 127.0.0.1 with a real server's queue of pending
-// connections: the library listens with a backlog of 5, so ten threads connecting at once would
-// see connections dropped and retried a second later, a wait no real service makes them pay.
-int bind_with_backlog(httplib::Server& server) {
-    int listening = -1;
-    server.set_socket_options([&listening](socket_t sock) {
-        httplib::default_socket_options(sock);
-        listening = sock;
-    });
-    const int port = server.bind_to_any_port("127.0.0.1");
-    if (port > 0 && ::listen(listening, SOMAXCONN) != 0)
-        return -1;
-    return port;
-}
-
 bool parse(int argc, char** argv, Options& options) {
     if (argc < 2 || (argc % 2) != 0)
         return false;
@@ -203,7 +188,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < options.hosts; ++i) {
         servers.push_back(std::make_unique<httplib::Server>());
         world.serve_on(*servers.back());
-        ports.push_back(bind_with_backlog(*servers.back()));
+        ports.push_back(vellumark::test::bind_with_backlog(*servers.back()));
         if (ports.back() <= 0) {
             std::fprintf(stderr, "fake_world_server: cannot listen on 127.0.0.1\n");
             return 1;

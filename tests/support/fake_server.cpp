@@ -1,5 +1,7 @@
 #include "support/fake_server.h"
 
+#include "support/listen_backlog.h"
+
 #include <httplib.h>
 #include <zlib.h>
 
@@ -230,7 +232,7 @@ FakeServer::FakeServer()
     _impl->server.set_tcp_nodelay(true); // no 40 ms delayed-ACK stall per answer
     // Idle kept-alive connections end soon, so stopping the server never waits long for them.
     _impl->server.set_keep_alive_timeout(1);
-    _port = _impl->server.bind_to_any_port("127.0.0.1");
+    _port = bind_with_backlog(_impl->server);
     _impl->thread = std::thread([this] { _impl->server.listen_after_bind(); });
     while (!_impl->server.is_running())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
