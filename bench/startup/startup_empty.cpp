@@ -1,5 +1,7 @@
 // The yardstick: a minimal Qt Widgets program with one empty window, measured like the
-// application: bench_startup_empty START_NS
+// application: bench_startup_empty START_NS [WIDTH HEIGHT]. Given a size, the window takes it
+// before it is shown, so that it paints and keeps as large a backing store as the application's
+// window of that size.
 #include "shown_probe.h"
 
 #include <QMainWindow>
@@ -10,6 +12,8 @@ int main(int argc, char** argv) {
     const qint64 start_ns = argc > 1 ? std::atoll(argv[1]) : 0;
     QApplication app(argc, argv);
     QMainWindow window;
+    if (argc > 3)
+        window.resize(std::atoi(argv[2]), std::atoi(argv[3]));
     bench::ShownProbe probe(window, start_ns);
     window.show();
     return QApplication::exec();

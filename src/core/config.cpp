@@ -65,6 +65,10 @@ void keep_aside(const QString& path, const QByteArray& content) {
     aside.commit();
 }
 
+QByteArray file_content(const Settings& settings) {
+    return QByteArray::fromStdString(json_dump(settings, 2));
+}
+
 } // namespace
 
 const Settings& DEFAULTS() {
@@ -108,8 +112,13 @@ void save(const Settings& settings, const QString& path) {
     if (!file.open(QIODevice::WriteOnly))
         return;
     file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write(QByteArray::fromStdString(json_dump(settings, 2)));
+    file.write(file_content(settings));
     file.commit();
+}
+
+bool is_saved(const Settings& settings, const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.readAll() == file_content(settings);
 }
 
 } // namespace config

@@ -35,6 +35,10 @@ Settings load(const QString& path);
 void save(const Settings& settings);
 void save(const Settings& settings, const QString& path);
 
+// Whether the file holds these settings exactly as save writes them, so that saving them again
+// would change nothing (and need not wait for the disk).
+bool is_saved(const Settings& settings, const QString& path);
+
 } // namespace config
 
 // Typed reads of the settings map. A value of the wrong type (a hand-edited file) reads as the

@@ -1,14 +1,12 @@
 #include "app_icon.h"
 
-#include <QGuiApplication>
-#include <QIconEngine>
-#include <QPaintDevice>
+#include "deferred_icon.h"
+
 #include <QPainter>
 #include <QPixmap>
 #include <QSvgRenderer>
 
 #include <iterator>
-#include <memory>
 
 namespace vellumark {
 
@@ -31,11 +29,21 @@ constexpr char ICON_SVG[] =
 
 constexpr int ICON_SIZES[] = {16, 24, 32, 48, 64, 128, 256};
 
-// An icon of the seven renderings that draws them the first time a picture is asked for, not
-// when the icon is made: a window shown offscreen, or one whose desktop takes no icon, never
-// pays for them. Sizes and pictures are those of an icon holding the seven pixmaps.
-class AppIconEngine final : public QIconEngine {
+QIcon rendered_icon() {
+    QIcon icon;
+    for (const int size : ICON_SIZES)
+        icon.addPixmap(QPixmap::fromImage(render_app_icon(size)), QIcon::Normal, QIcon::Off);
+    return icon;
+}
+
+// The seven renderings are drawn when a picture is first asked for: a window shown offscreen, or
+// one whose desktop takes no icon, never pays for them. The sizes, and the size a picture would
+// have, are known without drawing.
+class AppIconEngine final : public DeferredIconEngine {
 public:
+    AppIconEngine()
+        : DeferredIconEngine(rendered_icon) {}
+
     QIconEngine* clone() const override { return new AppIconEngine; }
 
     QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
@@ -46,8 +54,8 @@ public:
         return sizes;
     }
 
-    // The rendering a pixmap of `size` is taken from, the smallest that covers its area, fitted
-    // into it; worked out without rendering anything.
+    // The rendering a picture of `size` comes from, the smallest that covers its area, fitted
+    // into it.
     QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
         const qint64 wanted = qint64(size.width()) * size.height();
         int side = ICON_SIZES[std::size(ICON_SIZES) - 1];
@@ -62,35 +70,6 @@ public:
             actual.scale(size, Qt::KeepAspectRatio);
         return actual;
     }
-
-    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-        return _rendered().pixmap(size, 1.0, mode, state);
-    }
-
-    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state,
-                         qreal /*scale: every rendering is at scale 1*/) override {
-        return pixmap(size, mode, state);
-    }
-
-    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode,
-               QIcon::State state) override {
-        const QPaintDevice* device = painter->device();
-        const qreal ratio = device ? device->devicePixelRatio() : qApp->devicePixelRatio();
-        painter->drawPixmap(rect, pixmap(rect.size() * ratio, mode, state));
-    }
-
-private:
-    const QIcon& _rendered() {
-        if (!_icon) {
-            _icon = std::make_unique<QIcon>();
-            for (const int size : ICON_SIZES)
-                _icon->addPixmap(QPixmap::fromImage(render_app_icon(size)), QIcon::Normal,
-                                 QIcon::Off);
-        }
-        return *_icon;
-    }
-
-    std::unique_ptr<QIcon> _icon;
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "application.h"
 
 #include "app_icon.h"
+#include "app_style.h"
 #include "style.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@ void prepare_application(const QString& desktop_file_name) {
     QApplication::setApplicationVersion(QStringLiteral(VELLUMARK_VERSION));
     QApplication::setOrganizationName(QStringLiteral("Vellumark"));
     QGuiApplication::setDesktopFileName(desktop_file_name);
+    QApplication::setStyle(new AppStyle);
     qApp->setStyleSheet(STYLE_DARK());
     QApplication::setFont(QFont(QStringLiteral("Segoe UI"), 10));
     QApplication::setWindowIcon(get_app_icon());

@@ -1,5 +1,6 @@
-// The application object's set-up before its window opens: names, version, style sheet, font and
-// icon. The entry point and the start-up benchmark share it, so both start the same program.
+// The application object's set-up before its window opens: names, version, style, style sheet,
+// font and icon. The entry point and the start-up benchmark share it, so both start the same
+// program.
 #pragma once
 
 #include <QString>

@@ -77,8 +77,11 @@ MainWindow::MainWindow(MainWindowOptions options)
     _connect_translation();
     _apply_lang();
     _restore_geometry();
-    // The theme's sheet and the panel's page are in place already; the file gets the key.
-    _store_theme(view.theme());
+    // The theme's sheet and the panel's page are in place already. The file gets the theme key;
+    // a start that changes nothing in it leaves it alone.
+    _settings["theme"] = view.theme().toStdString();
+    if (!config::is_saved(_settings, _options.config_file))
+        _save_settings();
 }
 
 MainWindow::~MainWindow() {

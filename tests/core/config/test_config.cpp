@@ -154,6 +154,19 @@ TEST_F(ConfigStore, SaveCreatesFoldersAndIsPrivate) {
     EXPECT_EQ(config::load(nested), config::DEFAULTS());
 }
 
+// Only a file holding the settings as a save writes them counts as saved: a missing file, other
+// values, or the same values written by hand in another layout do not.
+TEST_F(ConfigStore, SavedOnlyWhenTheFileHoldsWhatASaveWrites) {
+    Settings settings = config::DEFAULTS();
+    EXPECT_FALSE(config::is_saved(settings, ws.config()));
+    config::save(settings, ws.config());
+    EXPECT_TRUE(config::is_saved(settings, ws.config()));
+    settings["threads"] = 7;
+    EXPECT_FALSE(config::is_saved(settings, ws.config()));
+    write_file(QByteArray::fromStdString(config::DEFAULTS().dump()));
+    EXPECT_FALSE(config::is_saved(config::DEFAULTS(), ws.config()));
+}
+
 TEST_F(ConfigStore, SaveToUnwritablePlaceIsSilent) {
     write_file("x");
     // A path below a regular file can never be created.

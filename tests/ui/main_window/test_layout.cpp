@@ -1,10 +1,13 @@
 #include "literature_detail_panel.h"
+#include "support/files.h"
 #include "support/test_utils.h"
 #include "support/window_fixture.h"
 
 #include <QFile>
 #include <QHeaderView>
 #include <QSplitter>
+
+#include <sys/stat.h>
 
 using namespace vellumark;
 
@@ -49,6 +52,22 @@ TEST_F(LayoutTest, FirstStartWithoutAFileHasTheDefaultsAndWritesEveryDefaultKeyP
         expected << QString::fromStdString(key);
     expected << QStringLiteral("theme");
     EXPECT_EQ(keys, expected);
+}
+
+// A start that changes nothing in the settings file leaves it alone: same file, same time.
+TEST_F(LayoutTest, AStartWithNothingNewLeavesTheSettingsFileAlone) {
+    open_window(); // the first start adds the defaults and the theme
+    window.reset();
+    const auto stamp = [this] {
+        struct stat info {};
+        EXPECT_EQ(::stat(QFile::encodeName(ws.config()).constData(), &info), 0);
+        return std::pair(info.st_ino, info.st_mtim.tv_nsec + info.st_mtim.tv_sec * 1000000000LL);
+    };
+    const auto before = stamp();
+    const QByteArray content = test::read_all(ws.config());
+    open_window();
+    EXPECT_EQ(stamp(), before);
+    EXPECT_EQ(test::read_all(ws.config()), content);
 }
 
 TEST_F(LayoutTest, GeometrySplittersAndColumnsComeBackAfterARestart) {
