@@ -10,6 +10,13 @@
 #include <atomic>
 #include <cstdarg>
 
+// The variadic stand-ins have libcurl's own signatures, whose last named parameter is an enum: C
+// passes it as an int, and va_start after it is what libcurl itself does. Clang warns on that in
+// C++.
+#if defined(__clang__)
+#pragma clang diagnostic ignored "-Wvarargs"
+#endif
+
 namespace vellumark {
 namespace {
 
