@@ -25,5 +25,7 @@ fi
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:strict_string_checks=1"
 export LSAN_OPTIONS="suppressions=$here/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-export TSAN_OPTIONS="suppressions=$here/tsan.supp:halt_on_error=0:second_deadlock_stack=1"
+# Accesses that prebuilt, uninstrumented libraries make through intercepted functions are not
+# checked (their synchronisation still is): see tsan.supp.
+export TSAN_OPTIONS="suppressions=$here/tsan.supp:halt_on_error=0:second_deadlock_stack=1:ignore_noninstrumented_modules=1"
 ctest --test-dir "$build" -L core --output-on-failure --timeout 600 -j"$jobs" "$@"

@@ -4,7 +4,6 @@
 #include "text.h"
 
 #include <QFileInfo>
-#include <QMutexLocker>
 #include <QThread>
 #include <QThreadPool>
 
@@ -27,6 +26,12 @@ const QString LEVEL_INFO = QStringLiteral("info");
 const QString LEVEL_DIM = QStringLiteral("dim");
 const QString LEVEL_SUCCESS = QStringLiteral("success");
 const QString LEVEL_ERROR = QStringLiteral("error");
+
+// Closes a queue when it goes out of scope, however that happens.
+template <typename Item> struct CloseOnExit {
+    WorkQueue<Item>& queue;
+    ~CloseOnExit() { queue.close(); }
+};
 
 } // namespace
 
@@ -125,23 +130,37 @@ void DownloadWorker::_download_all(QList<Job> jobs) {
     const int total = static_cast<int>(jobs.size());
     _finished_count = 0;
 
-    QThreadPool checks; // declared first: the downloads that hand it work end before it does
-    checks.setMaxThreadCount(std::min(threads, CHECK_THREADS));
+    WorkQueue<Job> downloads;
+    for (Job& job : jobs)
+        downloads.push(std::move(job));
+    downloads.close();
+    // Each pool gets one long task per thread that takes work from its queue, so every job and
+    // every saved file to check reaches its thread through the queue's lock.
+    WorkQueue<DownloadResult> saved;
+    QThreadPool checks;
+    const int check_threads = std::min(threads, CHECK_THREADS);
+    checks.setMaxThreadCount(check_threads);
+    for (int n = 0; n < check_threads; ++n)
+        checks.start([this, &saved] {
+            while (auto result = saved.take())
+                _check(std::move(*result));
+        });
+    // Destroyed after the downloads have ended and before the checks are waited for: the checks
+    // end once the last saved file is taken, on every way out of this scope.
+    const CloseOnExit<DownloadResult> saved_closer{saved};
     QThreadPool pool;
-    pool.setMaxThreadCount(threads);
-    for (const Job& job : jobs) {
-        if (_stop_requested)
-            break;
-        pool.start([this, &downloader, &checks, job, total] {
-            try {
-                _run_job(*downloader, checks, job, total);
-            } catch (...) {
-                // Only reporting itself can fail here (memory): nothing is left to tell it to.
+    const int download_threads = std::min(threads, total);
+    pool.setMaxThreadCount(download_threads);
+    for (int n = 0; n < download_threads; ++n)
+        pool.start([this, &downloader, &downloads, &saved, total] {
+            while (auto job = downloads.take()) {
+                try {
+                    _run_job(*downloader, saved, *job, total);
+                } catch (...) {
+                    // Only reporting itself can fail here (memory): nothing is left to tell it to.
+                }
             }
         });
-    }
-    pool.waitForDone();
-    checks.waitForDone();
 }
 
 bool DownloadWorker::_wait_until_released() const {
@@ -153,11 +172,10 @@ bool DownloadWorker::_wait_until_released() const {
 }
 
 int DownloadWorker::_count_finished() {
-    QMutexLocker lock(&_count_lock);
     return ++_finished_count;
 }
 
-void DownloadWorker::_run_job(const PaperDownloader& downloader, QThreadPool& checks,
+void DownloadWorker::_run_job(const PaperDownloader& downloader, WorkQueue<DownloadResult>& saved,
                               const Job& job, int total) {
     if (!_wait_until_released())
         return;
@@ -188,7 +206,7 @@ void DownloadWorker::_run_job(const PaperDownloader& downloader, QThreadPool& ch
         emit log_msg(QStringLiteral("   ✗ ") + shown + QStringLiteral("  —  all sources failed"),
                      LEVEL_ERROR);
     if (result.success)
-        checks.start([this, result] { _check(result); });
+        saved.push(result);
 }
 
 void DownloadWorker::_check(DownloadResult result) {

@@ -10,21 +10,17 @@
 #include "engine/records.h"
 #include "engine/resolver.h"
 #include "engine/verification.h"
+#include "engine/work_queue.h"
 #include "net/endpoints.h"
 
 #include <vellumark/source.h>
 
 #include <QList>
-#include <QMutex>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
 #include <atomic>
-
-QT_BEGIN_NAMESPACE
-class QThreadPool;
-QT_END_NAMESPACE
 
 namespace vellumark {
 
@@ -80,8 +76,8 @@ private:
     QList<Job> _resolve_all();
     void _report_unresolved(const ResolvedInput& input);
     void _download_all(QList<Job> jobs);
-    void _run_job(const PaperDownloader& downloader, QThreadPool& checks, const Job& job,
-                  int total);
+    void _run_job(const PaperDownloader& downloader, WorkQueue<DownloadResult>& saved,
+                  const Job& job, int total);
     void _check(DownloadResult result);
     // False when a stop arrived before or during the pause.
     bool _wait_until_released() const;
@@ -91,8 +87,7 @@ private:
     const PdfCheck _pdf_check;
     std::atomic_bool _stop_requested{false};
     std::atomic_bool _pause_requested{false};
-    QMutex _count_lock;
-    int _finished_count = 0;
+    std::atomic_int _finished_count{0};
 };
 
 // The DOI as the log shows it: the first 50 characters, "..." added when it was longer.

@@ -351,11 +351,15 @@ TEST_F(WorkerTest, PauseThenStopEndsWithoutAnyJobSignal) {
 }
 
 TEST_F(WorkerTest, StopDuringResolutionEndsItAtTheNextLine) {
-    world.route("crossref", "works", [this](const RecordedRequest&) {
+    make({"first title", "10.1005/doi", "second title"}, 2);
+    // The handler runs on a server thread: it gets the worker through the route, not by reading
+    // the fixture's pointer, which this thread sets.
+    world.route("crossref", "works", [worker = worker.get()](const RecordedRequest&) {
         worker->stop(); // arrives while the first title is being looked up
         return Reply::json(search_hit("10.1005/first"));
     });
-    run_to_end({"first title", "10.1005/doi", "second title"}, 2);
+    start();
+    wait_finished();
     EXPECT_EQ(briefs(), QStringList({"log_msg Resolving inputs... [dim]",
                                      "log_msg → Title resolved: first title → 10.1005/first [dim]",
                                      "finished "}));
@@ -364,11 +368,13 @@ TEST_F(WorkerTest, StopDuringResolutionEndsItAtTheNextLine) {
 
 TEST_F(WorkerTest, StopWhileDownloadingLetsRunningJobsReport) {
     // The first job stops the run from inside its download; jobs not yet taken never start.
-    world.route("unpaywall", "v2/.*", [this](const RecordedRequest&) {
+    make({"10.1006/a", "10.1006/b", "10.1006/c"}, 1);
+    world.route("unpaywall", "v2/.*", [worker = worker.get()](const RecordedRequest&) {
         worker->stop();
         return Reply::text("Not Found", 404);
     });
-    run_to_end({"10.1006/a", "10.1006/b", "10.1006/c"}, 1);
+    start();
+    wait_finished();
     EXPECT_EQ(texts("item_started"), QStringList({"10.1006/a"}));
     EXPECT_EQ(texts("item_done"), QStringList({"10.1006/a"}));
     EXPECT_EQ(count("progress"), 1);

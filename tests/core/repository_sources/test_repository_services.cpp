@@ -115,22 +115,27 @@ TEST_F(RepositoryServices, CoreSavesTheRequestedWorkOrNoneWhenOthersRankFirst) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const FakeSearchIndex index(c.papers);
-        world.route("core", "v3/search/works", [&](const RecordedRequest& r) {
-            const auto hits = index.search(r.param("q"), true);
-            if (!hits)
-                return json(R"({"message": "Invalid query syntax"})", 400);
-            Json results = Json::array();
-            for (const IndexedPaper& hit : *hits)
-                results.push_back({{"id", hit.cited},
-                                   {"doi", hit.doi},
-                                   {"title", hit.title},
-                                   {"downloadUrl", with_base("$BASE/files/" + hit.id)},
-                                   {"sourceFulltextUrls", Json::array()}});
-            return Reply::json(Json{
-                {"totalHits", results.size()}, {"limit", 5}, {"offset", 0}, {"results", results}}
-                                   .dump());
-        });
+        // The route owns its index: a server thread may still hold the handler when the case
+        // ends.
+        world.route("core", "v3/search/works",
+                    [this, index = FakeSearchIndex(c.papers)](const RecordedRequest& r) {
+                        const auto hits = index.search(r.param("q"), true);
+                        if (!hits)
+                            return json(R"({"message": "Invalid query syntax"})", 400);
+                        Json results = Json::array();
+                        for (const IndexedPaper& hit : *hits)
+                            results.push_back({{"id", hit.cited},
+                                               {"doi", hit.doi},
+                                               {"title", hit.title},
+                                               {"downloadUrl", with_base("$BASE/files/" + hit.id)},
+                                               {"sourceFulltextUrls", Json::array()}});
+                        return Reply::json(Json{
+                            {"totalHits", results.size()},
+                            {"limit", 5},
+                            {"offset", 0},
+                            {"results",
+                             results}}.dump());
+                    });
         world.server.clear_requests();
         expect_outcome(core(), c.fetched.size() == 1, QString::fromUtf8(c.reason));
         EXPECT_EQ(fetched(), c.fetched);

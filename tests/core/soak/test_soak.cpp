@@ -21,6 +21,7 @@
 #include <QTimer>
 
 #include <iostream>
+#include <memory>
 
 using namespace vellumark;
 using vellumark::test::Fault;
@@ -61,12 +62,13 @@ TEST(Soak, FaultsPausesAndAStopLoseNothing) {
         lines << FaultWorld::doi(n);
 
     QThread thread;
-    auto* worker = new DownloadWorker(lines, out, QStringLiteral("soak@vellumark.app"), THREADS, {},
-                                      {}, {}, {}, world.endpoints(), [] {});
+    // Destroyed on this thread after its own has ended, as the receivers of its signals are.
+    const auto worker = std::make_unique<DownloadWorker>(
+        lines, out, QStringLiteral("soak@vellumark.app"), THREADS, QString(), QString(), QString(),
+        QList<SourceEntry>(), world.endpoints(), [] {});
     worker->moveToThread(&thread);
-    QObject::connect(&thread, &QThread::started, worker, &DownloadWorker::run);
-    QObject::connect(worker, &DownloadWorker::finished, &thread, &QThread::quit);
-    QObject::connect(&thread, &QThread::finished, worker, &QObject::deleteLater);
+    QObject::connect(&thread, &QThread::started, worker.get(), &DownloadWorker::run);
+    QObject::connect(worker.get(), &DownloadWorker::finished, &thread, &QThread::quit);
 
     QObject receiver;
     QSet<QString> started;
@@ -74,13 +76,14 @@ TEST(Soak, FaultsPausesAndAStopLoseNothing) {
     int duplicates = 0;
     int finished = 0;
     bool thread_ended = false;
-    QObject::connect(worker, &DownloadWorker::item_started, &receiver,
+    QObject::connect(worker.get(), &DownloadWorker::item_started, &receiver,
                      [&](const QString& doi) { started.insert(doi); });
-    QObject::connect(worker, &DownloadWorker::item_done, &receiver, [&](const DownloadResult& r) {
-        duplicates += results.contains(r.doi);
-        results.insert(r.doi, r);
-    });
-    QObject::connect(worker, &DownloadWorker::finished, &receiver, [&] { ++finished; });
+    QObject::connect(worker.get(), &DownloadWorker::item_done, &receiver,
+                     [&](const DownloadResult& r) {
+                         duplicates += results.contains(r.doi);
+                         results.insert(r.doi, r);
+                     });
+    QObject::connect(worker.get(), &DownloadWorker::finished, &receiver, [&] { ++finished; });
     QObject::connect(&thread, &QThread::finished, &receiver, [&] { thread_ended = true; });
 
     // Pause and resume at moments drawn from the seed, and stop once a drawn share is done.
