@@ -1,9 +1,10 @@
 // A shared library that the desktop application opens the first time it calls one of its
-// functions instead of when it starts. The files curl_on_demand.cpp and zip_on_demand.cpp define
-// the libcurl and libzip functions the core calls; linked into a program, these stand-ins take
-// the place of the libraries, which the linker then leaves out, since it keeps only the libraries
-// a program needs. Opening libcurl brings in the TLS, Kerberos and LDAP libraries behind it, so
-// a window that starts without it starts sooner and smaller.
+// functions instead of when it starts. The files curl_on_demand.cpp, zip_on_demand.cpp and
+// crypto_on_demand.cpp define the libcurl, libzip and libcrypto functions the core calls; linked
+// into a program, these stand-ins take the place of the libraries, which the linker then leaves
+// out, since it keeps only the libraries a program needs. Opening libcurl brings in the TLS,
+// Kerberos and LDAP libraries behind it, so a window that starts without it starts sooner and
+// smaller.
 #pragma once
 
 namespace vellumark {

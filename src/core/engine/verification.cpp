@@ -1,10 +1,12 @@
 #include "engine/verification.h"
 
-#include <QCryptographicHash>
 #include <QFile>
 #include <QRegularExpression>
 
+#include <openssl/evp.h>
+
 #include <algorithm>
+#include <memory>
 #include <numeric>
 #include <vector>
 
@@ -15,6 +17,7 @@ namespace {
 constexpr int TIMEOUT_MS = 30'000;
 constexpr qint64 OUTPUT_BYTES = qint64(16) << 20;
 constexpr qsizetype CHARS_PER_EDIT = 10;
+constexpr qsizetype READ_BLOCK_BYTES = qsizetype(1) << 20;
 
 // Between two characters of a DOI a line may end, with a hyphen added before the break.
 const QString LINE_BREAK = QStringLiteral("(?:-?\\h*\\R\\h*)?");
@@ -69,14 +72,39 @@ struct Digest {
     QString sha256;
 };
 
+// OpenSSL's SHA-256 uses the processor's SHA instructions where it has them: several times the
+// speed of a software digest on a PDF of hundreds of megabytes.
+std::optional<QString> sha256_of(QFile& file) {
+    const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(),
+                                                                          &EVP_MD_CTX_free);
+    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
+        return std::nullopt;
+    std::vector<char> block(READ_BLOCK_BYTES);
+    for (;;) {
+        const qint64 read = file.read(block.data(), qint64(block.size()));
+        if (read < 0)
+            return std::nullopt;
+        if (read == 0)
+            break;
+        if (EVP_DigestUpdate(context.get(), block.data(), size_t(read)) != 1)
+            return std::nullopt;
+    }
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (EVP_DigestFinal_ex(context.get(), digest, &length) != 1)
+        return std::nullopt;
+    return QString::fromLatin1(
+        QByteArray::fromRawData(reinterpret_cast<const char*>(digest), int(length)).toHex());
+}
+
 std::optional<Digest> file_digest(const QString& path) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
         return std::nullopt;
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&file))
+    const auto sha256 = sha256_of(file);
+    if (!sha256)
         return std::nullopt;
-    return Digest{file.size(), QString::fromLatin1(hash.result().toHex())};
+    return Digest{file.size(), *sha256};
 }
 
 } // namespace

@@ -110,6 +110,15 @@ TEST_F(PdfCheckTest, TheVerdictComesFromTheFirstTwoPagesAndTheMetadata) {
     }
 }
 
+// Bytes that differ from one position to the next, so that a piece hashed twice or skipped
+// changes the digest.
+QByteArray varied_bytes(qsizetype size) {
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i)
+        bytes[i] = char((i * 131 + i / 251) & 0xff);
+    return bytes;
+}
+
 TEST_F(PdfCheckTest, SizeAndHashAreTheFilesAndAnUnreadableFileStaysASuccess) {
     struct Case {
         const char* name;
@@ -119,6 +128,8 @@ TEST_F(PdfCheckTest, SizeAndHashAreTheFilesAndAnUnreadableFileStaysASuccess) {
     const std::vector<Case> cases = {
         {"a real PDF", test::make_pdf({{{"doi:10.5555/right.paper-7"}}}), verification::VERIFIED},
         {"PDF in name only", "%PDF-1.4\n" + QByteArray(2000, 'x'), verification::UNVERIFIED},
+        {"several megabytes, read in several pieces", "%PDF-1.4\n" + varied_bytes(5'000'003),
+         verification::UNVERIFIED},
     };
     for (const Case& c : cases) {
         const QString path = ws.path(QStringLiteral("saved.pdf"));
