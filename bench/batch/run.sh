@@ -24,33 +24,11 @@ runs=${RUNS:-3}
 mean_pause=0.4
 
 work=$(mktemp -d)
-server_pid=
-cleanup() {
-    [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-"$server" "$latency_ms" >"$work/server.out" &
-server_pid=$!
-for _ in $(seq 100); do
-    grep -q "^ports " "$work/server.out" 2>/dev/null && break
-    sleep 0.05
-done
-port=$(awk "/^ports /{print \$2}" "$work/server.out")
-base=http://127.0.0.1:$port
-
-services="crossref unpaywall semantic_scholar ncbi europepmc europepmc_site arxiv core oa_works
-doi_resolver doaj openalex"
-{
-    printf '{"email": "bench@lab.org", "enabled_plugins": [], "pacing": false, "endpoints": {'
-    sep=
-    for s in $services; do
-        printf '%s"%s": "%s/%s"' "$sep" "$s" "$base" "$s"
-        sep=', '
-    done
-    printf '}}\n'
-} >"$work/config.json"
+. "$(dirname "$0")/../world.sh"
+trap 'stop_world; rm -rf "$work"' EXIT
+start_world "$latency_ms"
+printf '{"email": "bench@lab.org", "enabled_plugins": [], "pacing": false, "endpoints": %s}\n' \
+  "$(endpoints_json)" >"$work/config.json"
 
 # The DOIs that take longer come first, so that the run's tail is made of short downloads.
 {

@@ -35,30 +35,19 @@ cmake --build "$build" --target vellumark-cli bench_batch_fake_world >/dev/null 
   { echo "build failed: cmake --build $build" >&2; exit 1; }
 
 work=$(mktemp -d)
-server_pid=
-cleanup() {
-  if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-"$server" "$latency_ms" --connect-ms "$connect_ms" --hosts "$hosts" >"$work/server.out" &
-server_pid=$!
-for _ in $(seq 100); do grep -q '^ports ' "$work/server.out" 2>/dev/null && break; sleep 0.05; done
-read -r -a ports <<<"$(awk '/^ports /{$1 = ""; print}' "$work/server.out")"
-base=http://127.0.0.1:${ports[0]}
+. "$(dirname "$0")/../world.sh"
+trap 'stop_world; rm -rf "$work"' EXIT
+start_world "$latency_ms" --connect-ms "$connect_ms" --hosts "$hosts"
 
 # Service i goes to host i mod (HOSTS - 1), keeping the last host for the PDFs when there are
 # several.
-services=(crossref unpaywall semantic_scholar ncbi europepmc europepmc_site arxiv core oa_works
-  doi_resolver doaj openalex)
 service_hosts=$((hosts > 1 ? hosts - 1 : 1))
 {
   printf '{"email": "bench@lab.org", "enabled_plugins": [], "pacing": false, "endpoints": {'
-  for i in "${!services[@]}"; do
+  for i in "${!SERVICES[@]}"; do
     port=${ports[$((i % service_hosts))]}
-    printf '%s"%s": "http://127.0.0.1:%s/%s"' "$([ "$i" -gt 0 ] && echo ', ')" "${services[$i]}" \
-      "$port" "${services[$i]}"
+    printf '%s"%s": "http://127.0.0.1:%s/%s"' "$([ "$i" -gt 0 ] && echo ', ')" "${SERVICES[$i]}" \
+      "$port" "${SERVICES[$i]}"
   done
   printf '}}\n'
 } >"$work/config.json"

@@ -21,28 +21,14 @@ cmake --build "$build" --target vellumark-cli bench_batch_fake_world >/dev/null 
   { echo "build failed: cmake --build $build" >&2; exit 1; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/vellumark-fetch.XXXXXX")
-server_pid=
-stop_server() {
-  if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true; fi
-  server_pid=
-}
-trap 'stop_server; rm -rf "$work"' EXIT
+. "$(dirname "$0")/../world.sh"
+trap 'stop_world; rm -rf "$work"' EXIT
 
 # Starts the fake world serving PDFs of $1 bytes; sets base.
 start_server() {
-  "$server" 0 --pdf-bytes "$1" >"$work/server.out" &
-  server_pid=$!
-  for _ in $(seq 100); do grep -q '^ports ' "$work/server.out" 2>/dev/null && break; sleep 0.05; done
-  base=http://127.0.0.1:$(awk '/^ports /{print $2}' "$work/server.out")
-  {
-    printf '{"email": "bench@lab.org", "enabled_plugins": [], "pacing": false, "endpoints": {'
-    sep=
-    for s in crossref unpaywall semantic_scholar ncbi europepmc europepmc_site arxiv core \
-             oa_works doi_resolver doaj openalex; do
-      printf '%s"%s": "%s/%s"' "$sep" "$s" "$base" "$s"; sep=', '
-    done
-    printf '}}\n'
-  } >"$work/config.json"
+  start_world 0 --pdf-bytes "$1"
+  printf '{"email": "bench@lab.org", "enabled_plugins": [], "pacing": false, "endpoints": %s}\n' \
+    "$(endpoints_json)" >"$work/config.json"
 }
 
 # Wall seconds and peak resident KiB of one run of a command, by /usr/bin/time.
@@ -59,7 +45,7 @@ case " $sizes " in *" 200 "*) ;; *) ratio_size=$(echo "$sizes" | tr ' ' '\n' | s
 echo "fetch of one PDF from 127.0.0.1, $runs runs each, output in $work"
 printf '%-9s %12s %12s %8s %14s %14s\n' size_MiB cli_wall_s curl_wall_s ratio cli_peak_MiB curl_peak_MiB
 for mib in $sizes; do
-  stop_server
+  stop_world
   start_server $((mib * 1024 * 1024))
   : >"$work/cli" && : >"$work/curl"
   for run in $(seq 0 "$runs"); do # run 0 warms the page cache and is not counted

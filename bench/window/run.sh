@@ -19,30 +19,16 @@ cmake --build "$build" --target bench_window_run bench_batch_fake_world >/dev/nu
   { echo "build failed: cmake --build $build" >&2; exit 1; }
 
 work=$(mktemp -d)
-server_pid=
-cleanup() {
-  if [ -n "$server_pid" ]; then kill "$server_pid" 2>/dev/null || true; wait "$server_pid" 2>/dev/null || true; fi
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-"$server" 0 --pdf-bytes 2048 >"$work/server.out" &
-server_pid=$!
-for _ in $(seq 100); do grep -q '^ports ' "$work/server.out" 2>/dev/null && break; sleep 0.05; done
-base=http://127.0.0.1:$(awk '/^ports /{print $2}' "$work/server.out")
+. "$(dirname "$0")/../world.sh"
+trap 'stop_world; rm -rf "$work"' EXIT
+start_world 0 --pdf-bytes 2048
 
 printf '%-7s %11s %12s %8s  %s\n' lines handlers_s longest_ms run_s longest_event
 for lines in $sizes; do
   rm -rf "$work/out" "$work/config.json"
   {
     printf '{"lang": "en", "email": "bench@lab.org", "out_dir": "%s", "threads": %d, ' "$work/out" "$threads"
-    printf '"enabled_plugins": [], "pacing": false, "endpoints": {'
-    sep=
-    for s in crossref unpaywall semantic_scholar ncbi europepmc europepmc_site arxiv core \
-             oa_works doi_resolver doaj openalex; do
-      printf '%s"%s": "%s/%s"' "$sep" "$s" "$base" "$s"; sep=', '
-    done
-    printf '}}\n'
+    printf '"enabled_plugins": [], "pacing": false, "endpoints": %s}\n' "$(endpoints_json)"
   } >"$work/config.json"
   "$bench" "$work/config.json" "$work/plugins" "$lines" | tee -a "$work/figures" |
     awk '{printf "%-7d %11.3f %12.1f %8.3f  %s\n", $2, $4, $6, $8, $10}'
