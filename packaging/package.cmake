@@ -21,10 +21,12 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${PROJECT_HOMEPAGE_URL}")
 
 set(CPACK_DEBIAN_APP_PACKAGE_NAME vellumark)
 set(CPACK_DEBIAN_APP_PACKAGE_SHLIBDEPS ON)
-# The emoji of the results table, the certificates that every HTTPS download is verified against.
-set(CPACK_DEBIAN_APP_PACKAGE_DEPENDS "fonts-noto-color-emoji, ca-certificates")
-# Opening PDFs, folders and web pages through the desktop's handlers.
-set(CPACK_DEBIAN_APP_PACKAGE_RECOMMENDS "xdg-utils")
+# The emoji of the results table, the certificates that every HTTPS download is verified against,
+# and a font with the glyphs of the default language, Chinese (also Japanese and Korean).
+set(CPACK_DEBIAN_APP_PACKAGE_DEPENDS
+    "fonts-noto-color-emoji, ca-certificates, fonts-wqy-microhei | fonts-noto-cjk")
+# Opening PDFs, folders and web pages through the desktop's handlers; the Hindi interface's glyphs.
+set(CPACK_DEBIAN_APP_PACKAGE_RECOMMENDS "xdg-utils, fonts-lohit-deva | fonts-noto-core")
 # The first line of a description is the package's synopsis.
 set(CPACK_COMPONENT_APP_DESCRIPTION "${PROJECT_DESCRIPTION}
 Paste DOIs or titles: every DOI goes through a chain of ten open-access services until \

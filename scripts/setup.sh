@@ -16,8 +16,10 @@ PACKAGES=(
   poppler-utils desktop-file-utils appstream dpkg-dev
   # the screenshots: real X windows on a virtual X server
   xvfb xauth
-  # running: the emoji of the results table, the certificates HTTPS is verified against
-  fonts-noto-color-emoji ca-certificates
+  # running: the emoji of the results table, the certificates HTTPS is verified against, and
+  # fonts for the interface languages DejaVu lacks (Chinese, the default, Japanese and Korean;
+  # Hindi), without which their texts show as empty boxes
+  fonts-noto-color-emoji ca-certificates fonts-wqy-microhei fonts-lohit-deva
 )
 
 missing=()

@@ -18,10 +18,12 @@ run(dpkg-deb -f "${app_deb}" Package Version Depends OUTPUT_VARIABLE fields)
 expect_contains("${fields}" "Package: vellumark\n" "the package's fields")
 expect_contains("${fields}" "Version: ${VERSION}\n" "the package's fields")
 foreach(dependency libqt6widgets6 libqt6svg6 libqt6gui6 libcurl4 libpoppler-cpp libzip4 libxml2
-                   fonts-noto-color-emoji ca-certificates)
+                   fonts-noto-color-emoji ca-certificates fonts-wqy-microhei)
   expect_contains("${fields}" "${dependency}" "the package's dependencies")
 endforeach()
 expect_lacks("${fields}" "-dev" "the package's dependencies")
+run(dpkg-deb -f "${app_deb}" Recommends OUTPUT_VARIABLE recommends)
+expect_contains("${recommends}" "fonts-lohit-deva" "the package's recommendations")
 
 run(dpkg-deb -c "${app_deb}" OUTPUT_VARIABLE contents)
 set(installed
