@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 using namespace vellumark;
@@ -28,6 +29,14 @@ struct Subcommand {
     QStringList args;
     int printed_lines; // when it succeeds or reports failed items
 };
+
+// A failing case names itself; the bodies (a million brackets) would flood the report.
+void PrintTo(const HostileAnswer& answer, std::ostream* out) {
+    *out << answer.name;
+}
+void PrintTo(const Subcommand& subcommand, std::ostream* out) {
+    *out << subcommand.name;
+}
 
 const std::vector<HostileAnswer>& answers() {
     static const std::vector<HostileAnswer> all = {
