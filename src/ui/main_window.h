@@ -189,6 +189,7 @@ private:
     void _apply_menu_texts();
     void _apply_theme(const QString& theme);
     void _store_theme(const QString& theme);
+    static constexpr int STATUS_COLUMN_WIDTH = 68; // at the least
     void _fit_status_column();
 
     // Settings, plug-in, information and tools dialogs (main_window_dialogs.cpp).

@@ -329,7 +329,7 @@ void MainWindow::_build_results_table(QWidget* parent) {
     header->setSectionResizeMode(5, QHeaderView::Fixed);
     _table->setColumnWidth(5, 36);
     _table->setColumnWidth(0, 200);
-    _table->setColumnWidth(1, 68);
+    _table->setColumnWidth(1, STATUS_COLUMN_WIDTH);
     _table->setColumnWidth(2, 110);
     _table->setColumnWidth(3, 160);
     const auto state = _settings.find("table_col_state");

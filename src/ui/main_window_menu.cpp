@@ -196,7 +196,9 @@ void MainWindow::_apply_lang() {
 }
 
 // The status column is fixed at 68 pixels, which holds the status words in the fonts they were
-// designed with; wider fonts or longer words widen it instead of cutting the words.
+// designed with; wider fonts or longer words widen it instead of cutting the words. The user
+// cannot resize it, so its width is worked out afresh from the current font and words, and
+// narrows again when they shrink.
 void MainWindow::_fit_status_column() {
     constexpr int cell_padding = 2 * 8 + 16; // the item's padding and focus frame
     _table->ensurePolished();
@@ -205,9 +207,8 @@ void MainWindow::_fit_status_column() {
     for (const char* key :
          {"pending_text", "downloading_text", "ok_text", "fail_text", "retrying_text"})
         needed = std::max(needed, metrics.horizontalAdvance(_tr(QLatin1String(key))));
-    QHeaderView* header = _table->horizontalHeader();
-    if (header->sectionSize(ResultsTable::COL_STATUS) < needed + cell_padding)
-        header->resizeSection(ResultsTable::COL_STATUS, needed + cell_padding);
+    _table->horizontalHeader()->resizeSection(ResultsTable::COL_STATUS,
+                                              std::max(STATUS_COLUMN_WIDTH, needed + cell_padding));
 }
 
 void MainWindow::_apply_widget_texts() {

@@ -4,6 +4,7 @@
 #include "support/window_fixture.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QProgressBar>
@@ -121,6 +122,48 @@ TEST_F(MenuTest, SystemFollowsThePaletteLightnessAndStaysSystemInTheFile) {
         menu_action(t("en", "theme_system"))->trigger();
         EXPECT_EQ(qApp->styleSheet(), *c.sheet) << c.lightness;
         EXPECT_EQ(saved_settings()["theme"], "system");
+    }
+}
+
+// The status column cannot be resized by the user: its width follows the theme's font and the
+// language's status words, as narrow after a switch as a fresh start makes it.
+TEST_F(MenuTest, AfterASwitchTheStatusColumnIsAsWideAsAFreshStartMakesIt) {
+    struct Case {
+        const char* theme;
+        const char* lang;
+        const char* to_theme;
+        const char* to_lang;
+    };
+    const Case cases[] = {
+        {"dark", "en", "light", "en"}, // monospaced to proportional
+        {"light", "en", "dark", "en"},
+        {"dark", "de", "dark", "en"}, // long words to short ones
+        {"light", "ru", "dark", "zh"},
+    };
+    const auto status_width = [this] {
+        return window->results_table()->horizontalHeader()->sectionSize(ResultsTable::COL_STATUS);
+    };
+    for (const Case& c : cases) {
+        const std::string label =
+            std::string(c.theme) + " " + c.lang + " to " + c.to_theme + " " + c.to_lang;
+        write_settings({{"theme", c.to_theme}, {"lang", c.to_lang}});
+        open_window();
+        const int fresh = status_width();
+        window.reset();
+
+        write_settings({{"theme", c.theme}, {"lang", c.lang}});
+        open_window();
+        language_entry(QLatin1String(c.to_lang))->trigger();
+        menu_action(t(QLatin1String(c.to_lang), QStringLiteral("theme_") + c.to_theme))->trigger();
+        EXPECT_EQ(status_width(), fresh) << label;
+        EXPECT_GE(status_width(), 68) << label;
+
+        // A restart over the layout saved by the switched window gives the same width.
+        window->close();
+        window.reset();
+        open_window();
+        EXPECT_EQ(status_width(), fresh) << label;
+        window.reset();
     }
 }
 
