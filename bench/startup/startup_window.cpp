@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
     const qint64 start_ns = argc > 1 ? std::atoll(argv[1]) : 0;
     vellumark::init_http();
     QApplication app(argc, argv);
-    vellumark::prepare_application(QStringLiteral(VELLUMARK_APP_ID));
+    vellumark::prepare_application();
     vellumark::MainWindow window;
     bench::ShownProbe probe(window, start_ns);
     window.show();

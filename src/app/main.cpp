@@ -9,7 +9,7 @@
 int main(int argc, char** argv) {
     vellumark::init_http();
     QApplication app(argc, argv);
-    vellumark::prepare_application(QStringLiteral(VELLUMARK_APP_ID));
+    vellumark::prepare_application();
     vellumark::MainWindow window;
     window.show();
     return QApplication::exec();

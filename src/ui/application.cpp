@@ -9,11 +9,11 @@
 
 namespace vellumark {
 
-void prepare_application(const QString& desktop_file_name) {
+void prepare_application() {
     QApplication::setApplicationName(QStringLiteral("Vellumark"));
     QApplication::setApplicationVersion(QStringLiteral(VELLUMARK_VERSION));
     QApplication::setOrganizationName(QStringLiteral("Vellumark"));
-    QGuiApplication::setDesktopFileName(desktop_file_name);
+    QGuiApplication::setDesktopFileName(QStringLiteral(VELLUMARK_APP_ID));
     QApplication::setStyle(new AppStyle);
     qApp->setStyleSheet(STYLE_DARK());
     QApplication::setFont(QFont(QStringLiteral("Segoe UI"), 10));

@@ -1,6 +1,6 @@
-// The application object's set-up before its window opens: names, version, style, style sheet,
-// font and icon. The entry point and the start-up benchmark share it, so both start the same
-// program.
+// The application object's set-up before its window opens: names, version, desktop file name,
+// style, style sheet, font and icon. The entry point, the start-up benchmark and the programs
+// that take the pictures in docs/ share it, so all of them start the same program.
 #pragma once
 
 #include <QString>
@@ -8,6 +8,6 @@
 namespace vellumark {
 
 // Call once, after the QApplication is made.
-void prepare_application(const QString& desktop_file_name);
+void prepare_application();
 
 } // namespace vellumark

@@ -29,6 +29,10 @@ ResultsTable::ResultsTable(QWidget* parent)
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setAlternatingRowColors(true);
     setContextMenuPolicy(Qt::CustomContextMenu);
+    // Wrapped, a DOI or file name too long for its column broke at its first slash or hyphen and
+    // showed little more than its prefix; unwrapped it is cut at the column's edge. A translated
+    // title keeps its two lines: they are separate lines, not wrapped ones.
+    setWordWrap(false);
 }
 
 int ResultsTable::append_pending(const QString& text, const QString& pending_word) {

@@ -42,6 +42,8 @@ TEST_F(LayoutTest, FirstStartWithoutAFileHasTheDefaultsAndWritesEveryDefaultKeyP
     EXPECT_FALSE(window->findChild<LiteratureDetailPanel*>()->isHidden());
     EXPECT_EQ(header()->sectionSize(0), 200);
     EXPECT_EQ(header()->sectionSize(5), 36);
+    // Cells are not wrapped, so a long DOI is cut at its column's edge, not at its first slash.
+    EXPECT_FALSE(window->results_table()->wordWrap());
 
     QStringList keys;
     const Json saved = saved_settings();

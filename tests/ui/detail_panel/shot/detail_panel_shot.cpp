@@ -1,6 +1,7 @@
 // Shows the detail panel with a real paper's record, served by the fake world, in a real window
 // and saves a screenshot of it: detail_panel_shot THEME FILE.png (run under Xvfb by
 // scripts/screenshots.sh). Not a test: it makes the pictures in docs/.
+#include "application.h"
 #include "literature_detail_panel.h"
 #include "net/session.h"
 #include "style.h"
@@ -76,8 +77,9 @@ int main(int argc, char** argv) {
     }
     init_http();
     QApplication app(argc, argv);
+    prepare_application();
     const QString theme = QString::fromLocal8Bit(argv[1]);
-    app.setStyleSheet(theme == QLatin1String("light") ? STYLE_LIGHT() : STYLE_DARK());
+    install_theme_sheet(theme);
 
     test::FakeWorld world;
     world.route("crossref", "works/10\\.1038/nature14539",

@@ -1,6 +1,7 @@
 // Shows the settings dialog, the plug-in manager (with the sample plug-in), the About box and
 // the usage text in real windows and saves a screenshot of each: dialogs_shot THEME FOLDER
 // (run under Xvfb by scripts/screenshots.sh). Not a test: it makes the pictures in docs/.
+#include "application.h"
 #include "i18n.h"
 #include "info_dialogs.h"
 #include "net/session.h"
@@ -13,7 +14,6 @@
 #include <QApplication>
 #include <QDialog>
 #include <QDir>
-#include <QFont>
 #include <QListWidget>
 #include <QScreen>
 #include <QTabWidget>
@@ -49,10 +49,10 @@ int main(int argc, char** argv) {
     }
     init_http();
     QApplication app(argc, argv);
+    prepare_application();
     const QString theme = QString::fromLocal8Bit(argv[1]);
     const QDir out(QString::fromLocal8Bit(argv[2]));
-    app.setStyleSheet(theme == QLatin1String("light") ? STYLE_LIGHT() : STYLE_DARK());
-    QApplication::setFont(QFont(QStringLiteral("Segoe UI"), 10));
+    install_theme_sheet(theme);
     const auto file = [&](const char* name) {
         return out.filePath(QStringLiteral("%1_%2.png").arg(QLatin1String(name), theme));
     };
