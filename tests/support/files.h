@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -17,6 +18,12 @@ namespace vellumark::test {
 inline QByteArray read_all(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+}
+
+// The SHA-256 of the file's bytes in lower-case hex, as sha256sum prints it.
+inline QString sha256_of(const QString& path) {
+    return QString::fromLatin1(
+        QCryptographicHash::hash(read_all(path), QCryptographicHash::Sha256).toHex());
 }
 
 // Writes the bytes, making missing folders; throws when it cannot, which fails the test. The

@@ -61,32 +61,39 @@ struct Outcome {
     SourceAttempt attempt;
     QString path; // set when the attempt is "OK"
     QString url;  // where the saved PDF came from, when the session saw it arrive
+    std::optional<FileDigest> digest; // of the saved bytes, when known without reading them back
 };
 
-// One source called and its PDF saved; whatever it or the saving throws becomes "ERROR".
+// One source called and its PDF saved; whatever it or the saving throws becomes "ERROR". The
+// digests the session took are used only when given: a plug-in may have changed the file it
+// hands back, so its file is read again by the check.
 Outcome run_source(const SourceEntry& source, const QString& doi, const QString& file_name,
-                   TracedSession& session, const QString& out_dir) {
+                   TracedSession& session, const QString& out_dir, const BodyDigests* digests) {
     session.forget();
     try {
         SourceResult result = source.fetch(doi, session);
-        QString path;
-        QString url;
+        Outcome saved;
         if (result.file && PaperDownloader::_is_pdf(*result.file)) {
-            url = session.address_of_file(result.file->path());
-            path = PaperDownloader::_save(std::move(*result.file), file_name, out_dir);
+            saved.url = session.address_of_file(result.file->path());
+            if (digests)
+                saved.digest = digests->of(*result.file);
+            saved.path = PaperDownloader::_save(std::move(*result.file), file_name, out_dir);
         } else if (result.content && PaperDownloader::_is_pdf(*result.content)) {
-            url = session.address_of(*result.content);
-            path = PaperDownloader::_save(*result.content, file_name, out_dir);
+            saved.url = session.address_of(*result.content);
+            saved.digest = digest_of(*result.content);
+            saved.path = PaperDownloader::_save(*result.content, file_name, out_dir);
         }
-        if (!path.isEmpty())
-            return {{source.name, QStringLiteral("OK"), QFileInfo(path).fileName()}, path, url};
+        if (!saved.path.isEmpty()) {
+            saved.attempt = {source.name, QStringLiteral("OK"), QFileInfo(saved.path).fileName()};
+            return saved;
+        }
         // A plug-in's reason may be of any length.
         const QString reason = result.reason.isEmpty() ? QStringLiteral("no PDF")
                                                        : cut(result.reason, ERROR_TEXT_LIMIT);
-        return {{source.name, QStringLiteral("FAIL"), reason}, {}, {}};
+        return {{source.name, QStringLiteral("FAIL"), reason}, {}, {}, {}};
     } catch (...) {
         const QString detail = cut(describe_error(std::current_exception()), ERROR_TEXT_LIMIT);
-        return {{source.name, QStringLiteral("ERROR"), detail}, {}, {}};
+        return {{source.name, QStringLiteral("ERROR"), detail}, {}, {}, {}};
     }
 }
 
@@ -128,7 +135,8 @@ DownloadResult PaperDownloader::download(const QString& doi, const ProgressCallb
         }
     };
 
-    ServiceSession session(_session(proxy, cookies, out_dir, _caches), endpoints);
+    const auto digests = std::make_shared<BodyDigests>();
+    ServiceSession session(_session(proxy, cookies, out_dir, _caches, digests), endpoints);
     TracedSession traced(session);
     result.title = _get_title(result.doi, email, session, endpoints);
     const QString name = file_name.isEmpty() ? _file_name(result.doi) : file_name;
@@ -143,9 +151,12 @@ DownloadResult PaperDownloader::download(const QString& doi, const ProgressCallb
         result.path = *existing;
         return result;
     }
-    for (const SourceEntry& source : chain()) {
+    const QList<SourceEntry> sources = chain();
+    for (qsizetype i = 0; i < sources.size(); ++i) {
+        const SourceEntry& source = sources[i];
         report(source.name, "trying", {});
-        Outcome outcome = run_source(source, result.doi, name, traced, out_dir);
+        Outcome outcome = run_source(source, result.doi, name, traced, out_dir,
+                                     i < BUILTIN_SOURCES ? digests.get() : nullptr);
         result.attempts << outcome.attempt;
         if (!outcome.path.isEmpty()) {
             report(source.name, "success", outcome.attempt.detail);
@@ -153,6 +164,10 @@ DownloadResult PaperDownloader::download(const QString& doi, const ProgressCallb
             result.source = source.name;
             result.path = outcome.path;
             result.origin.url = outcome.url;
+            if (outcome.digest) {
+                result.origin.size = outcome.digest->size;
+                result.origin.sha256 = outcome.digest->sha256;
+            }
             return result;
         }
         report(source.name, "failed", outcome.attempt.detail);
@@ -197,13 +212,15 @@ QList<SourceEntry> PaperDownloader::chain() const {
 
 std::unique_ptr<HttpSession> PaperDownloader::_session(const QString& proxy, const QString& cookies,
                                                        const QString& download_dir,
-                                                       std::shared_ptr<const SharedCaches> caches) {
+                                                       std::shared_ptr<const SharedCaches> caches,
+                                                       std::shared_ptr<BodyDigests> digests) {
     SessionOptions options;
     options.headers = browser_headers();
     options.proxy = proxy;
     options.cookies = cookies;
     options.download_dir = download_dir;
     options.shared_caches = std::move(caches);
+    options.body_digests = std::move(digests);
     return std::make_unique<Session>(std::move(options));
 }
 

@@ -3,6 +3,7 @@
 
 #include "config.h"
 #include "engine/records.h"
+#include "net/body_digests.h"
 #include "net/endpoints.h"
 #include "net/shared_caches.h"
 
@@ -56,10 +57,12 @@ public:
     // The ten built-in sources in chain order, then the plug-in sources.
     QList<SourceEntry> chain() const;
 
-    // A session whose streamed answers go to download_dir, sharing caches when given.
+    // A session whose streamed answers go to download_dir, sharing caches when given, leaving
+    // the digests of the bodies it writes in digests when given.
     static std::unique_ptr<HttpSession> _session(const QString& proxy, const QString& cookies,
                                                  const QString& download_dir = {},
-                                                 std::shared_ptr<const SharedCaches> caches = {});
+                                                 std::shared_ptr<const SharedCaches> caches = {},
+                                                 std::shared_ptr<BodyDigests> digests = {});
     // One rule, on the first bytes and the size: more than 1024 bytes that begin "%PDF".
     static bool _is_pdf(const QByteArray& content);
     static bool _is_pdf(const BodyFile& file);

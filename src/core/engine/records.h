@@ -22,8 +22,10 @@ struct SourceAttempt {
 
 // Where a saved PDF came from and what it is, for the provenance file.
 struct PdfOrigin {
-    QString url;     // the final address it came from, after redirects; empty when not known
-    qint64 size = 0; // bytes, and the file's SHA-256 in lower-case hex: set by the check
+    QString url; // the final address it came from, after redirects; empty when not known
+    // Bytes, and the file's SHA-256 in lower-case hex: set by the download when it saw every
+    // byte it saved, otherwise by the check.
+    qint64 size = 0;
     QString sha256;
 
     bool operator==(const PdfOrigin&) const = default;

@@ -1,12 +1,10 @@
 #include "engine/verification.h"
 
-#include <QFile>
+#include "file_digest.h"
+
 #include <QRegularExpression>
 
-#include <openssl/evp.h>
-
 #include <algorithm>
-#include <memory>
 #include <numeric>
 #include <vector>
 
@@ -17,7 +15,6 @@ namespace {
 constexpr int TIMEOUT_MS = 30'000;
 constexpr qint64 OUTPUT_BYTES = qint64(16) << 20;
 constexpr qsizetype CHARS_PER_EDIT = 10;
-constexpr qsizetype READ_BLOCK_BYTES = qsizetype(1) << 20;
 
 // Between two characters of a DOI a line may end, with a hyphen added before the break.
 const QString LINE_BREAK = QStringLiteral("(?:-?\\h*\\R\\h*)?");
@@ -67,46 +64,6 @@ bool found_within(const QString& needle, const QString& haystack, qsizetype budg
     return false;
 }
 
-struct Digest {
-    qint64 size = 0;
-    QString sha256;
-};
-
-// OpenSSL's SHA-256 uses the processor's SHA instructions where it has them: several times the
-// speed of a software digest on a PDF of hundreds of megabytes.
-std::optional<QString> sha256_of(QFile& file) {
-    const std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(),
-                                                                          &EVP_MD_CTX_free);
-    if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1)
-        return std::nullopt;
-    std::vector<char> block(READ_BLOCK_BYTES);
-    for (;;) {
-        const qint64 read = file.read(block.data(), qint64(block.size()));
-        if (read < 0)
-            return std::nullopt;
-        if (read == 0)
-            break;
-        if (EVP_DigestUpdate(context.get(), block.data(), size_t(read)) != 1)
-            return std::nullopt;
-    }
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_DigestFinal_ex(context.get(), digest, &length) != 1)
-        return std::nullopt;
-    return QString::fromLatin1(
-        QByteArray::fromRawData(reinterpret_cast<const char*>(digest), int(length)).toHex());
-}
-
-std::optional<Digest> file_digest(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return std::nullopt;
-    const auto sha256 = sha256_of(file);
-    if (!sha256)
-        return std::nullopt;
-    return Digest{file.size(), *sha256};
-}
-
 } // namespace
 
 bool names_doi(const QString& text, const QString& doi) {
@@ -144,10 +101,12 @@ PdfCheck::PdfCheck(PdfTextReader reader)
 void PdfCheck::apply(DownloadResult& result) const {
     if (!result.success || result.path.isEmpty())
         return;
-    if (const auto digest = file_digest(result.path)) {
-        result.origin.size = digest->size;
-        result.origin.sha256 = digest->sha256;
-    }
+    // A digest the download took of the bytes as it wrote them spares reading the file again.
+    if (result.origin.sha256.isEmpty())
+        if (const auto digest = digest_of_file(result.path)) {
+            result.origin.size = digest->size;
+            result.origin.sha256 = digest->sha256;
+        }
     const PdfText text = _reader.read(result.path, {PAGES, true});
     result.verification =
         text.ok()

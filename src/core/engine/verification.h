@@ -37,7 +37,8 @@ public:
     explicit PdfCheck(PdfTextReader reader = PdfTextReader(PdfTextReader::default_helper_path(),
                                                            limits()));
 
-    // For a result with a saved file: its verification, and the size and SHA-256 of the file.
+    // For a result with a saved file: its verification, and the size and SHA-256 of the file
+    // when the download did not already give them.
     // Never changes whether the result is a success; a file the helper cannot read is
     // "unverified". Blocks while the helper runs.
     void apply(DownloadResult& result) const;

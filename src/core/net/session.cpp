@@ -1,5 +1,6 @@
 #include "net/session.h"
 
+#include "net/body_digests.h"
 #include "net/shared_caches.h"
 #include "net/url_query.h"
 #include "text.h"
@@ -185,18 +186,23 @@ bool open_part_file(QFile& file, const QString& dir) {
     return false;
 }
 
-// Writes a body to its file and has the system start writing each finished stretch to the disk
-// as the transfer goes on, so that the sync at the end, which keeping the file needs, has little
-// left to wait for.
+// Writes a body to its file, taking its digest on the way when asked, and has the system start
+// writing each finished stretch to the disk as the transfer goes on, so that the sync at the end,
+// which keeping the file needs, has little left to wait for.
 class DiskWriter {
 public:
-    explicit DiskWriter(QFile& file)
-        : _file(file) {}
+    DiskWriter(QFile& file, bool digest)
+        : _file(file) {
+        if (digest)
+            _hash.emplace();
+    }
 
     // An empty text, or why the piece could not be written.
     QString write(const char* data, qsizetype bytes) {
         if (_file.write(data, bytes) != bytes)
             return _file.errorString();
+        if (_hash)
+            _hash->add(data, bytes);
         _written += bytes;
         if (_written - _started >= WRITEBACK_STEP)
             _start_writeback();
@@ -216,6 +222,11 @@ public:
         return synced ? QString() : QString::fromLocal8Bit(std::strerror(errno));
     }
 
+    // The digest of everything written; nothing when none was asked for or it failed.
+    std::optional<FileDigest> digest() {
+        return _hash ? _hash->finish() : std::nullopt;
+    }
+
 private:
     static constexpr qint64 WRITEBACK_STEP = qint64(4) * 1024 * 1024;
 
@@ -229,6 +240,7 @@ private:
     }
 
     QFile& _file;
+    std::optional<Sha256> _hash;
     qint64 _written = 0;
     qint64 _started = 0; // where the stretch not yet handed to the disk begins
 };
@@ -314,7 +326,7 @@ FileResponse Session::get_file(const QString& url, const RequestOptions& options
                                       .arg(QDir::toNativeSeparators(dir), file.errorString())));
     FileResponse result;
     result.body = BodyFile(file.fileName()); // removes the file, also when anything throws
-    DiskWriter disk(file);
+    DiskWriter disk(file, _options.body_digests != nullptr);
     const BodyWriter write = [&disk, &result](const char* data, qsizetype bytes) {
         QString error = disk.write(data, bytes);
         if (error.isEmpty())
@@ -324,6 +336,8 @@ FileResponse Session::get_file(const QString& url, const RequestOptions& options
     result.answer = _perform(url, options, write, _options.max_file_bytes);
     if (const QString error = disk.finish(); !error.isEmpty())
         throw NetworkError(to_std(QStringLiteral("Answer not written to disk: ") + error));
+    if (const auto digest = disk.digest())
+        _options.body_digests->add(result.body.path(), *digest);
     return result;
 }
 

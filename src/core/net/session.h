@@ -10,6 +10,7 @@
 
 namespace vellumark {
 
+class BodyDigests;
 class SharedCaches;
 
 struct SessionOptions {
@@ -26,6 +27,8 @@ struct SessionOptions {
     // Connections, DNS answers and TLS sessions shared with the other sessions of a run; none
     // when empty.
     std::shared_ptr<const SharedCaches> shared_caches{};
+    // Where get_file leaves the digest of every body it wrote whole; none taken when empty.
+    std::shared_ptr<BodyDigests> body_digests{};
 };
 
 // Not thread-safe: a session belongs to one download, on one thread.

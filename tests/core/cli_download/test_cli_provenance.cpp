@@ -10,7 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 
@@ -19,11 +18,6 @@
 using namespace vellumark;
 
 namespace {
-
-QString sha256_of(const QString& path) {
-    return QString::fromLatin1(
-        QCryptographicHash::hash(test::read_all(path), QCryptographicHash::Sha256).toHex());
-}
 
 class CliProvenanceTest : public ::testing::Test {
 protected:
@@ -79,7 +73,8 @@ TEST_F(CliProvenanceTest, EveryResultHasOneRecordOnStandardOutputAndInTheProvena
         EXPECT_EQ(record["verification"], shelf[i].verdict) << shelf[i].doi;
         EXPECT_EQ(record["url"], to_std(world.url("files", test::shelf_file(shelf[i].doi))));
         EXPECT_EQ(record["size"], QFileInfo(path).size());
-        EXPECT_EQ(record["sha256"], to_std(sha256_of(path))) << "the hash is the saved file's";
+        EXPECT_EQ(record["sha256"], to_std(test::sha256_of(path)))
+            << "the hash is the saved file's";
         EXPECT_TRUE(record["time"].is_string());
     }
     Json missing = out[3];
@@ -109,7 +104,7 @@ TEST_F(CliProvenanceTest, SkipExistingKeepsAValidFileAndReplacesACorruptOne) {
     EXPECT_EQ(out[0]["attempts"], Json::parse(R"([{"source":"Existing file","status":"OK",)"
                                               R"("detail":"10.5555_named.pdf"}])"));
     EXPECT_TRUE(out[0]["url"].is_null()) << "where it once came from is not known";
-    EXPECT_EQ(out[0]["sha256"], to_std(sha256_of(saved("10.5555_named.pdf"))));
+    EXPECT_EQ(out[0]["sha256"], to_std(test::sha256_of(saved("10.5555_named.pdf"))));
     EXPECT_EQ(out[0]["verification"], "verified");
     EXPECT_EQ(test::read_all(saved("10.5555_named.pdf")), kept);
     EXPECT_TRUE(world.requests("unpaywall", "v2/10.5555/named").empty());
@@ -137,7 +132,7 @@ TEST_F(CliProvenanceTest, FetchPrintsTheSameRecord) {
     std::vector<Json> out = records(run.out.toUtf8());
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0]["verification"], "title match");
-    EXPECT_EQ(out[0]["sha256"], to_std(sha256_of(saved("10.5555_titled.pdf"))));
+    EXPECT_EQ(out[0]["sha256"], to_std(test::sha256_of(saved("10.5555_titled.pdf"))));
     EXPECT_EQ(out[0]["url"], to_std(world.url("files", "10.5555_titled.pdf")));
     EXPECT_TRUE(out[0].contains("time"));
 }

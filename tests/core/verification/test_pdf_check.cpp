@@ -8,8 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QCryptographicHash>
-
 #include <vector>
 
 using namespace vellumark;
@@ -137,11 +135,7 @@ TEST_F(PdfCheckTest, SizeAndHashAreTheFilesAndAnUnreadableFileStaysASuccess) {
         const DownloadResult before = saved(path);
         const DownloadResult result = checked(before);
         EXPECT_EQ(result.origin.size, c.bytes.size()) << c.name;
-        EXPECT_EQ(
-            result.origin.sha256,
-            QString::fromLatin1(
-                QCryptographicHash::hash(test::read_all(path), QCryptographicHash::Sha256).toHex()))
-            << c.name;
+        EXPECT_EQ(result.origin.sha256, test::sha256_of(path)) << c.name;
         EXPECT_EQ(result.verification, QString::fromLatin1(c.verdict)) << c.name;
         DownloadResult rest = result;
         rest.verification.reset();
