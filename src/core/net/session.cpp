@@ -3,6 +3,7 @@
 #include "net/body_digests.h"
 #include "net/shared_caches.h"
 #include "net/url_query.h"
+#include "net/write_follower.h"
 #include "text.h"
 
 #include <vellumark/json.h>
@@ -186,26 +187,22 @@ bool open_part_file(QFile& file, const QString& dir) {
     return false;
 }
 
-// Writes a body to its file, taking its digest on the way when asked, and has the system start
-// writing each finished stretch to the disk as the transfer goes on, so that the sync at the end,
+// Writes a body to its file. A follower takes the file's digest, when asked, and has the system
+// write each finished stretch to the disk as the transfer goes on, so that the sync at the end,
 // which keeping the file needs, has little left to wait for.
 class DiskWriter {
 public:
     DiskWriter(QFile& file, bool digest)
-        : _file(file) {
-        if (digest)
-            _hash.emplace();
-    }
+        : _file(file)
+        , _follower(file.fileName(), digest) {}
 
     // An empty text, or why the piece could not be written.
     QString write(const char* data, qsizetype bytes) {
         if (_file.write(data, bytes) != bytes)
             return _file.errorString();
-        if (_hash)
-            _hash->add(data, bytes);
         _written += bytes;
-        if (_written - _started >= WRITEBACK_STEP)
-            _start_writeback();
+        if (_written - _shown >= FOLLOW_STEP)
+            _show_written();
         return {};
     }
 
@@ -214,6 +211,7 @@ public:
     QString finish() {
         if (!_file.flush())
             return _file.errorString();
+        _follower.close(_written); // its last stretch is read beside the sync
 #ifdef Q_OS_WIN
         const bool synced = _commit(_file.handle()) == 0;
 #else
@@ -222,27 +220,26 @@ public:
         return synced ? QString() : QString::fromLocal8Bit(std::strerror(errno));
     }
 
-    // The digest of everything written; nothing when none was asked for or it failed.
+    // After finish(): the digest of everything written; nothing when none was asked for or it
+    // could not be taken.
     std::optional<FileDigest> digest() {
-        return _hash ? _hash->finish() : std::nullopt;
+        return _follower.digest();
     }
 
 private:
-    static constexpr qint64 WRITEBACK_STEP = qint64(4) * 1024 * 1024;
+    static constexpr qint64 FOLLOW_STEP = qint64(1) << 20;
 
-    void _start_writeback() {
+    void _show_written() {
         if (!_file.flush())
             return; // the next write or finish() reports it
-#ifdef Q_OS_LINUX
-        ::sync_file_range(_file.handle(), _started, _written - _started, SYNC_FILE_RANGE_WRITE);
-#endif
-        _started = _written;
+        _follower.written(_written);
+        _shown = _written;
     }
 
     QFile& _file;
-    std::optional<Sha256> _hash;
+    WriteFollower _follower;
     qint64 _written = 0;
-    qint64 _started = 0; // where the stretch not yet handed to the disk begins
+    qint64 _shown = 0; // what the follower has been told is in the file
 };
 
 } // namespace
