@@ -40,6 +40,9 @@ using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
 
 // The most idle connections a run's shared cache keeps open, over all hosts and threads.
 constexpr long SHARED_CONNECTIONS = 100;
+// What one read from a connection may take: a large PDF arrives in a few thousand pieces instead
+// of tens of thousands of 16 KiB, each a call into the system and a write to its file.
+constexpr long RECEIVE_BUFFER_BYTES = 512 * 1024;
 
 struct Transfer {
     using Writer = std::function<QString(const char*, qsizetype)>;
@@ -375,6 +378,7 @@ HttpResponse Session::_perform(const QString& url, const RequestOptions& options
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errbuf);
+    curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, RECEIVE_BUFFER_BYTES);
 
     const CURLcode code = curl_easy_perform(curl);
     // The handle outlives this call, so it keeps no pointer to what the call owns.
