@@ -30,6 +30,7 @@ class QLabel;
 class QMenu;
 class QProgressBar;
 class QPushButton;
+class QScrollArea;
 class QSplitter;
 class QTextEdit;
 class QThread;
@@ -189,8 +190,11 @@ private:
     void _apply_menu_texts();
     void _apply_theme(const QString& theme);
     void _store_theme(const QString& theme);
+    // Widths that follow the texts and fonts of the language and theme in force.
+    void _fit_to_texts();
     static constexpr int STATUS_COLUMN_WIDTH = 68; // at the least
     void _fit_status_column();
+    void _fit_side_panel(); // main_window_layout.cpp
 
     // Settings, plug-in, information and tools dialogs (main_window_dialogs.cpp).
     void _connect_dialogs();
@@ -241,6 +245,7 @@ private:
     QSplitter* _splitter_h = nullptr;
     QSplitter* _splitter_v = nullptr;
     QWidget* _side_panel = nullptr;
+    QScrollArea* _side_scroll = nullptr;
     QLabel* _doi_list_lbl = nullptr;
     QLabel* _doi_hint = nullptr;
     QTextEdit* _doi_input = nullptr;

@@ -19,11 +19,14 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTextEdit>
 #include <QThread>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace vellumark {
 
@@ -42,6 +45,15 @@ std::optional<QList<int>> whole_numbers(const Json& value) {
         numbers.append(entry.get<int>());
     }
     return numbers;
+}
+
+// A nested layout keeps the sizes it worked out last until the window next lays itself out, so
+// texts and fonts changed since then are not in them yet.
+void invalidate_layouts(QLayoutItem* item) {
+    item->invalidate();
+    if (QLayout* layout = item->layout())
+        for (int i = 0; i < layout->count(); ++i)
+            invalidate_layouts(layout->itemAt(i));
 }
 
 Json to_json_list(const QList<int>& numbers) {
@@ -194,16 +206,16 @@ QWidget* MainWindow::_build_side_panel(QWidget* parent) {
     auto* outer = new QVBoxLayout(_side_panel);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    auto* scroll = new QScrollArea(_side_panel);
-    scroll->setObjectName(QStringLiteral("SideScroll"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    outer->addWidget(scroll);
+    _side_scroll = new QScrollArea(_side_panel);
+    _side_scroll->setObjectName(QStringLiteral("SideScroll"));
+    _side_scroll->setWidgetResizable(true);
+    _side_scroll->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(_side_scroll);
 
     // In the scroll area and given its sheet while still empty, so that neither restyles the
     // controls. The sheet makes every control in it transparent, whatever the theme says.
     auto* inner = new QWidget;
-    scroll->setWidget(inner);
+    _side_scroll->setWidget(inner);
     inner->setStyleSheet(QStringLiteral("background:transparent;"));
     auto* layout = new QVBoxLayout(inner);
     layout->setContentsMargins(16, 16, 16, 16);
@@ -259,6 +271,20 @@ QWidget* MainWindow::_build_side_panel(QWidget* parent) {
     connect(_resume_btn, &QPushButton::clicked, this, &MainWindow::_resume_download);
     connect(_stop_btn, &QPushButton::clicked, this, &MainWindow::_stop_download);
     return _side_panel;
+}
+
+// The sheets let the side panel be 300 to 420 pixels wide. In some languages its rows of buttons
+// need more than the 300, and then more than the panel had: the panel is given what they need,
+// room for the vertical scroll bar a short window shows included, so that it never scrolls
+// sideways. Installing a sheet sets its minimum back to 300, so this follows every theme change.
+void MainWindow::_fit_side_panel() {
+    constexpr int narrowest = 300;
+    constexpr int widest = 420;
+    _side_panel->ensurePolished(); // a later first polish would undo the minimum
+    invalidate_layouts(_side_scroll->widget()->layout());
+    const int needed = _side_scroll->widget()->minimumSizeHint().width() +
+                       _side_scroll->verticalScrollBar()->sizeHint().width();
+    _side_panel->setMinimumWidth(std::clamp(needed, narrowest, widest));
 }
 
 QWidget* MainWindow::_build_main_panel(QWidget* parent) {

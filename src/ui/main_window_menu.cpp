@@ -192,7 +192,12 @@ void MainWindow::_apply_lang() {
     statusBar()->showMessage(_tr(QStringLiteral("status_ready")));
     _apply_menu_texts();
     _detail_panel->set_lang(_lang);
+    _fit_to_texts();
+}
+
+void MainWindow::_fit_to_texts() {
     _fit_status_column();
+    _fit_side_panel();
 }
 
 // The status column is fixed at 68 pixels, which holds the status words in the fonts they were
@@ -263,7 +268,7 @@ void MainWindow::_apply_theme(const QString& theme) {
     for (auto it = _theme_actions.begin(); it != _theme_actions.end(); ++it)
         it.value()->setChecked(it.key() == theme);
     _detail_panel->set_theme(effective);
-    _fit_status_column();
+    _fit_to_texts();
 }
 
 void MainWindow::_store_theme(const QString& theme) {

@@ -5,6 +5,8 @@
 
 #include <QFile>
 #include <QHeaderView>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 
 #include <sys/stat.h>
@@ -141,3 +143,34 @@ TEST_F(LayoutTest, AnUnreadableColumnStateLeavesTheDefaultColumns) {
 }
 
 } // namespace
+
+// At the default size the side panel never scrolls sideways: it is as wide as its buttons need in
+// the language and the theme, also after switching either.
+TEST_F(LayoutTest, TheSidePanelHoldsItsButtonsInEveryLanguageAndTheme) {
+    const auto fits = [this] {
+        QCoreApplication::processEvents();
+        return window->findChild<QScrollArea*>(QStringLiteral("SideScroll"))
+                   ->horizontalScrollBar()
+                   ->maximum() == 0;
+    };
+    for (const char* theme : {"dark", "light"}) {
+        for (const LanguageName& language : LANG_NAMES()) {
+            write_settings({{"theme", theme}, {"lang", language.code.toStdString()}});
+            open_window();
+            window->show();
+            EXPECT_TRUE(fits()) << theme << " " << language.code.toStdString();
+            window.reset();
+        }
+    }
+    open_window();
+    window->show();
+    for (const char* lang : {"ja", "ru", "zh", "de"}) {
+        for (QAction* a : window->menuBar()->findChildren<QAction*>())
+            if (a->data().toString() == QLatin1String(lang))
+                a->trigger();
+        for (const char* theme : {"theme_light", "theme_dark"}) {
+            menu_action(t(QLatin1String(lang), QLatin1String(theme)))->trigger();
+            EXPECT_TRUE(fits()) << lang << " after switching to " << theme;
+        }
+    }
+}
