@@ -34,7 +34,8 @@ for _ in $(seq "$runs"); do
   once "$build/bench/bench_startup_window" >>"$work/window"
   once "$build/bench/bench_startup_empty" >>"$work/empty"
   once "$build/bench/bench_startup_empty" 1280 820 >>"$work/sized"
-  once "$build/bench/bench_startup_empty" 1280 820 "$text" >>"$work/text"
+  # (offscreen, a window with a central widget warns that it cannot pass on its size hints)
+  once "$build/bench/bench_startup_empty" 1280 820 "$text" >>"$work/text" 2>/dev/null
 done
 figure() { awk -v f="$2" '{print $f}' "$work/$1" | median; }
 w_ms=$(figure window 2); e_ms=$(figure empty 2); s_ms=$(figure sized 2); t_ms=$(figure text 2)

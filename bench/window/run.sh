@@ -19,6 +19,8 @@ cmake --build "$build" --target bench_window_run bench_batch_fake_world >/dev/nu
   { echo "build failed: cmake --build $build" >&2; exit 1; }
 
 work=$(mktemp -d)
+export XDG_RUNTIME_DIR=$work/runtime
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 . "$(dirname "$0")/../world.sh"
 trap 'stop_world; rm -rf "$work"' EXIT
 start_world 0 --pdf-bytes 2048
