@@ -1,38 +1,36 @@
-// The window's settings, plug-in, information and tools dialogs: opening them from the menus and
-// the side panel, and applying what the settings dialog returns.
+// The window's dialogs (settings, plug-ins, information) and what the menus hand to the desktop
+// or write to a file: the output and log folders, the product page, the exports.
+#include "engine/exports.h"
 #include "info_dialogs.h"
 #include "literature_detail_panel.h"
+#include "log_view.h"
 #include "main_window.h"
 #include "net/endpoints.h"
 #include "plugin_manager_dialog.h"
 #include "plugins/plugin_manager.h"
 #include "prompts.h"
+#include "results_table.h"
 #include "settings_dialog.h"
 
-#include <QAction>
 #include <QDialog>
 #include <QDir>
-#include <QPushButton>
+#include <QFileInfo>
 #include <QStatusBar>
 #include <QUrl>
 
 namespace vellumark {
 
-void MainWindow::_connect_dialogs() {
-    const auto wire = [this](const char* key, void (MainWindow::*handler)()) {
-        QAction* entry = _menu_entry(QLatin1String(key));
-        entry->setEnabled(true);
-        connect(entry, &QAction::triggered, this, handler);
-    };
-    wire("menu_settings_open", &MainWindow::_open_settings);
-    wire("menu_plugins", &MainWindow::_open_plugin_manager);
-    wire("menu_help_usage", &MainWindow::_show_usage);
-    wire("menu_help_sources", &MainWindow::_show_sources);
-    wire("menu_about", &MainWindow::_show_about);
-    wire("menu_check_update", &MainWindow::_tools_check_update);
-    wire("menu_open_log_dir", &MainWindow::_tools_open_log_dir);
-    connect(_settings_btn, &QPushButton::clicked, this, &MainWindow::_open_settings);
+namespace {
+
+QList<DownloadResult> failed_only(const QList<DownloadResult>& results) {
+    QList<DownloadResult> failed;
+    for (const DownloadResult& result : results)
+        if (!result.success)
+            failed.append(result);
+    return failed;
 }
+
+} // namespace
 
 void MainWindow::_open_settings() {
     SettingsDialog dialog(_lang, _settings, this);
@@ -64,16 +62,9 @@ void MainWindow::_show_about() {
     prompts::run_dialog(*about);
 }
 
-void MainWindow::_show_usage() {
-    _show_text_dialog(_tr(QStringLiteral("usage_title")), _tr(QStringLiteral("usage_content")));
-}
-
-void MainWindow::_show_sources() {
-    _show_text_dialog(_tr(QStringLiteral("sources_title")), _tr(QStringLiteral("sources_content")));
-}
-
-void MainWindow::_show_text_dialog(const QString& title, const QString& content) {
-    const std::unique_ptr<QDialog> dialog = make_text_dialog(_lang, title, content, this);
+void MainWindow::_show_text_dialog(const QString& title_key, const QString& content_key) {
+    const std::unique_ptr<QDialog> dialog =
+        make_text_dialog(_lang, _tr(title_key), _tr(content_key), this);
     prompts::run_dialog(*dialog);
 }
 
@@ -92,6 +83,59 @@ void MainWindow::_tools_open_log_dir() {
 void MainWindow::_tools_check_update() {
     const QString page = Endpoints::from_settings(_settings).base(QStringLiteral("product_page"));
     prompts::open_url(QUrl(page));
+}
+
+void MainWindow::_open_dir() {
+    const QString out_dir = SettingsView(_settings).out_dir();
+    if (QFileInfo(out_dir).isDir()) {
+        prompts::open_url(QUrl::fromLocalFile(out_dir));
+        return;
+    }
+    prompts::warning(this, _tr(QStringLiteral("msg_not_found")),
+                     _tr(QStringLiteral("msg_not_found_body"), {{QStringLiteral("d"), out_dir}}));
+}
+
+void MainWindow::_export_csv() {
+    const QList<DownloadResult> results = _table->results();
+    if (results.isEmpty()) {
+        prompts::information(this, _tr(QStringLiteral("msg_no_data")),
+                             _tr(QStringLiteral("msg_no_results")));
+        return;
+    }
+    const QString path = prompts::save_file_name(this, _tr(QStringLiteral("export_dialog")),
+                                                 QStringLiteral("results.csv"),
+                                                 _tr(QStringLiteral("export_filter")));
+    if (path.isEmpty())
+        return;
+    if (const QString error = write_csv_export(path, results); !error.isEmpty()) {
+        _log->append_line(_tr(QStringLiteral("log_export_failed"),
+                              {{QStringLiteral("path"), path}, {QStringLiteral("error"), error}}),
+                          QStringLiteral("error"));
+        return;
+    }
+    _log->append_line(_tr(QStringLiteral("log_exported"), {{QStringLiteral("path"), path}}),
+                      QStringLiteral("success"));
+}
+
+void MainWindow::_tools_export_failed() {
+    const QList<DownloadResult> failed = failed_only(_table->results());
+    if (failed.isEmpty()) {
+        prompts::information(this, _tr(QStringLiteral("msg_no_data")),
+                             QStringLiteral("No failed items."));
+        return;
+    }
+    const QString path =
+        prompts::save_file_name(this, QStringLiteral("Export failed DOIs"), QString(),
+                                QStringLiteral("Text (*.txt);;CSV (*.csv)"));
+    if (path.isEmpty())
+        return;
+    if (const QString error = write_failed_doi_list(path, failed); !error.isEmpty()) {
+        statusBar()->showMessage(QStringLiteral("Could not write ") + path + QStringLiteral(": ") +
+                                 error);
+        return;
+    }
+    statusBar()->showMessage(QStringLiteral("Exported ") + QString::number(failed.size()) +
+                             QStringLiteral(" failed DOIs to ") + path);
 }
 
 } // namespace vellumark

@@ -1,10 +1,19 @@
 #include "results_table.h"
 
+#include "context_menu.h"
 #include "engine/run_log.h"
+#include "i18n.h"
+#include "prompts.h"
+#include "search_links.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QColor>
+#include <QDir>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QHeaderView>
+#include <QMenu>
 
 #include <algorithm>
 #include <functional>
@@ -19,6 +28,24 @@ const QString SUCCESS_COLOUR = QStringLiteral("#56d364");
 const QString FAILURE_COLOUR = QStringLiteral("#f47067");
 const QString SOURCE_COLOUR = QStringLiteral("#58a6ff");
 const QString TITLE_COLOUR = QStringLiteral("#a0b8d0");
+const QString RETRY_ALL_COLOUR = QStringLiteral("#f0ad4e");
+const QString RETRY_ONE_COLOUR = QStringLiteral("#c9a227");
+
+void open_local(const QString& path) {
+    prompts::open_url(QUrl::fromLocalFile(path));
+}
+
+void copy_text(const QString& text) {
+    QApplication::clipboard()->setText(text);
+}
+
+bool has_title(const DownloadResult& result) {
+    return !result.title.isEmpty();
+}
+
+bool has_translation(const DownloadResult& result) {
+    return result.title_translated && !result.title_translated->isEmpty();
+}
 
 } // namespace
 
@@ -33,6 +60,76 @@ ResultsTable::ResultsTable(QWidget* parent)
     // showed little more than its prefix; unwrapped it is cut at the column's edge. A translated
     // title keeps its two lines: they are separate lines, not wrapped ones.
     setWordWrap(false);
+
+    setObjectName(QStringLiteral("ResultsTable")); // its alternate row colour
+    setAccessibleName(QStringLiteral("Results"));
+    QHeaderView* header = horizontalHeader();
+    header->setSectionsMovable(true);
+    header->setSectionsClickable(true);
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(COL_DOI, QHeaderView::Interactive);
+    header->setSectionResizeMode(COL_STATUS, QHeaderView::Fixed);
+    header->setSectionResizeMode(COL_SOURCE, QHeaderView::Interactive);
+    header->setSectionResizeMode(COL_FILE, QHeaderView::Interactive);
+    header->setSectionResizeMode(COL_TITLE, QHeaderView::Stretch);
+    header->setSectionResizeMode(COL_ATTACHMENT, QHeaderView::Fixed);
+    setColumnWidth(COL_ATTACHMENT, 36);
+    setColumnWidth(COL_DOI, 200);
+    setColumnWidth(COL_STATUS, STATUS_COLUMN_WIDTH);
+    setColumnWidth(COL_SOURCE, 110);
+    setColumnWidth(COL_FILE, 160);
+    connect(this, &QWidget::customContextMenuRequested, this, &ResultsTable::_context_menu);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &ResultsTable::_on_selection_changed);
+}
+
+QString ResultsTable::_tr(const QString& key) const {
+    return t(_lang, key);
+}
+
+void ResultsTable::set_lang(const QString& lang) {
+    _lang = lang;
+    _set_header_texts();
+    setAccessibleName(_tr(QStringLiteral("results")));
+}
+
+void ResultsTable::_set_header_texts() {
+    setHorizontalHeaderLabels({_tr(QStringLiteral("col_doi")), _tr(QStringLiteral("col_status")),
+                               _tr(QStringLiteral("col_source")), _tr(QStringLiteral("col_file")),
+                               _tr(QStringLiteral("col_title")), QStringLiteral("📎")});
+}
+
+QByteArray ResultsTable::column_state() const {
+    return horizontalHeader()->saveState();
+}
+
+void ResultsTable::restore_column_state(const QByteArray& state) {
+    horizontalHeader()->restoreState(state);
+}
+
+// The status column is fixed at 68 pixels, which holds the status words in the fonts they were
+// designed with; wider fonts or longer words widen it instead of cutting the words. The user
+// cannot resize it, so its width is worked out afresh from the current font and words, and
+// narrows again when they shrink.
+void ResultsTable::fit_status_column() {
+    constexpr int cell_padding = 2 * 8 + 16; // the item's padding and focus frame
+    ensurePolished();
+    const QFontMetrics metrics(font());
+    int needed = 0;
+    for (const char* key :
+         {"pending_text", "downloading_text", "ok_text", "fail_text", "retrying_text"})
+        needed = std::max(needed, metrics.horizontalAdvance(_tr(QLatin1String(key))));
+    horizontalHeader()->resizeSection(COL_STATUS,
+                                      std::max(STATUS_COLUMN_WIDTH, needed + cell_padding));
+}
+
+QString ResultsTable::status_word(const DownloadResult& result) const {
+    return _tr(result.success ? QStringLiteral("ok_text") : QStringLiteral("fail_text"));
+}
+
+QString ResultsTable::pending_word() const {
+    return t(_lang, QStringLiteral("pending_text"),
+             {{QStringLiteral("default"), QStringLiteral("Pending")}});
 }
 
 int ResultsTable::append_pending(const QString& text, const QString& pending_word) {
@@ -49,21 +146,27 @@ int ResultsTable::append_pending(const QString& text, const QString& pending_wor
 }
 
 void ResultsTable::clear_rows() {
+    QList<RowId> gone;
+    for (const Slot& slot : _slots)
+        gone.append(slot.id);
     // Slots first: whatever the table's signals reach finds slots that match the rows.
     _slots.clear();
     _ids_by_text.clear();
     _success = 0;
     _failure = 0;
     setRowCount(0);
+    emit rows_removed(gone);
 }
 
 void ResultsTable::remove_rows(QList<int> rows) {
     std::sort(rows.begin(), rows.end(), std::greater<>());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    QList<RowId> gone;
     for (const int row : rows) {
         if (row < 0 || row >= _slots.size())
             continue;
         const Slot slot = _slots.takeAt(row);
+        gone.append(slot.id);
         if (slot.result)
             _count(*slot.result, -1);
         QList<RowId>& ids = _ids_by_text[slot.text];
@@ -72,6 +175,7 @@ void ResultsTable::remove_rows(QList<int> rows) {
             _ids_by_text.remove(slot.text);
         removeRow(row);
     }
+    emit rows_removed(gone);
 }
 
 int ResultsTable::row_of(RowId id) const {
@@ -233,6 +337,322 @@ void ResultsTable::_set_status(int row, const QString& word, const QString& colo
 
 void ResultsTable::_count(const DownloadResult& result, int delta) {
     (result.success ? _success : _failure) += delta;
+}
+
+// ---- what the window asks of its rows ----
+
+int ResultsTable::add_missing(const QStringList& texts) {
+    const QString pending = pending_word();
+    int added = 0;
+    for (const QString& text : texts) {
+        if (has_row(text))
+            continue;
+        append_pending(text, pending);
+        ++added;
+    }
+    return added;
+}
+
+QList<RetryLine> ResultsTable::failed_lines() const {
+    QList<RetryLine> lines;
+    for (int row = 0; row < rowCount(); ++row)
+        if (const std::optional<DownloadResult>& held = result(row); held && !held->success)
+            lines.append({held->doi, row_id(row)});
+    return lines;
+}
+
+QList<TitleToTranslate> ResultsTable::titles_of(const QList<int>& rows) const {
+    QList<TitleToTranslate> titles;
+    for (const int row : rows) {
+        if (row < 0 || row >= rowCount())
+            continue;
+        const std::optional<DownloadResult>& held = result(row);
+        if (held && !held->title.isEmpty())
+            titles.append({row_id(row), held->title});
+    }
+    return titles;
+}
+
+void ResultsTable::mark_retrying(const QList<RowId>& rows, bool single) {
+    for (const RowId id : rows)
+        if (const int row = row_of(id); row >= 0)
+            _set_status(row, _tr(QStringLiteral("retrying_text")),
+                        single ? RETRY_ONE_COLOUR : RETRY_ALL_COLOUR);
+}
+
+void ResultsTable::_on_selection_changed() {
+    const QModelIndexList rows = selectionModel()->selectedRows();
+    if (rows.isEmpty())
+        return;
+    const int row = rows.first().row();
+    // A row with a result names its paper by the result: a title line's row shows the title in
+    // its DOI column, and a translated row shows the translation in its title column.
+    if (const auto& held = result(row); held && !held->doi.trimmed().isEmpty()) {
+        emit paper_selected(held->doi.trimmed(), held->title);
+        return;
+    }
+    const QTableWidgetItem* doi_cell = item(row, COL_DOI);
+    const QString doi = doi_cell ? doi_cell->text().trimmed() : QString();
+    if (doi.isEmpty())
+        return;
+    const QTableWidgetItem* title_cell = item(row, COL_TITLE);
+    emit paper_selected(doi, title_cell ? title_cell->text() : QString());
+}
+
+// ---- the context menu ----
+
+void ResultsTable::_context_menu(const QPoint& pos) {
+    const int row = indexAt(pos).row();
+    if (row < 0 || !result(row))
+        return;
+    // The menu waits for a choice while results keep arriving, so the entries that change the
+    // row find it again by its identity; the others use the result as it was when it opened.
+    const DownloadResult held = *result(row);
+    const auto on_row = [this, id = row_id(row)](std::function<void(int)> act) {
+        return [this, id, act] {
+            if (const int now = row_of(id); now >= 0)
+                act(now);
+        };
+    };
+    const auto label = [this](const char* prefix, const char* key) {
+        return QString::fromUtf8(prefix) + _tr(QLatin1String(key));
+    };
+    const QList<DownloadResult> all = results();
+    const QFileInfo file(held.path);
+    const bool has_path = !held.path.isEmpty();
+    const Endpoints endpoints = _endpoints;
+    const QList<MenuLine> lines = {
+        {label("📄  ", "ctx_open_pdf"), has_path && file.exists(),
+         [held] {
+             open_local(held.path);
+         }},
+        {label("📂  ", "ctx_open_folder"), has_path && file.absoluteDir().exists(),
+         [file] {
+             open_local(file.absolutePath());
+         }},
+        SEPARATOR,
+        {label("📋  ", "ctx_copy_doi"), true,
+         [held] {
+             copy_text(held.doi);
+         }},
+        {label("📎  ", "ctx_copy_path"), has_path,
+         [held] {
+             copy_text(held.path);
+         }},
+        {label("📝  ", "ctx_copy_title"), has_title(held),
+         [held] {
+             copy_text(held.title);
+         }},
+        SEPARATOR,
+        {label("🔍  ", "ctx_search_scholar"), true,
+         [=] {
+             prompts::open_url(scholar_url(endpoints, search_value(held)));
+         }},
+        {label("🧪  ", "ctx_search_pubmed"), true,
+         [=] {
+             prompts::open_url(pubmed_url(endpoints, search_value(held)));
+         }},
+        {label("🌐  ", "ctx_open_doi"), !held.doi.isEmpty(),
+         [=] {
+             prompts::open_url(doi_page_url(endpoints, held.doi));
+         }},
+        SEPARATOR,
+        {label("🌐  ", "ctx_translate_title"), has_title(held),
+         on_row([this](int now) { _translate_rows({now}); })},
+        {label("💬  ", "ctx_translate_all"), std::any_of(all.begin(), all.end(), has_title),
+         [this] {
+             tools_translate_all();
+         }},
+        {label("↩  ", "ctx_restore_title"), has_translation(held),
+         on_row([this](int now) { _restore_title(now); })},
+        {label("↪  ", "ctx_restore_all_titles"),
+         std::any_of(all.begin(), all.end(), has_translation),
+         [this] {
+             results_restore_all_titles();
+         }},
+        SEPARATOR,
+        {QStringLiteral("📎  ") + _attachment_caption(), true,
+         on_row([this](int now) { _attach_local_pdf(now); })},
+        SEPARATOR,
+        {label("🔄  ", "ctx_retry_one"), !held.success, on_row([this, doi = held.doi](int now) {
+             emit retry_requested({doi, row_id(now)});
+         })},
+        {label("✖  ", "ctx_remove"), true, on_row([this](int now) { remove_rows({now}); })},
+    };
+    prompts::popup_menu(*build_menu(this, lines), viewport()->mapToGlobal(pos));
+}
+
+QString ResultsTable::_attachment_caption() const {
+    return t(_lang, QStringLiteral("ctx_add_attachment"),
+             {{QStringLiteral("default"), QStringLiteral("添加附件")}});
+}
+
+// The file is not copied, and the row's success, status and source stay: a failed row with an
+// attached PDF is still failed, still offered for retry, and exported with the PDF's path.
+void ResultsTable::_attach_local_pdf(int row) {
+    const RowId id = row_id(row);
+    const QString path = prompts::open_file_name(
+        this, _attachment_caption(), QStringLiteral("PDF files (*.pdf);;All files (*)"));
+    if (path.isEmpty())
+        return;
+    if (const int now = row_of(id); now >= 0)
+        attach_pdf(now, path);
+}
+
+// ---- the selection ----
+
+QList<int> ResultsTable::_all_rows() const {
+    QList<int> rows;
+    for (int row = 0; row < rowCount(); ++row)
+        rows.append(row);
+    return rows;
+}
+
+QList<int> ResultsTable::_results_get_selected_rows() const {
+    QList<int> rows = selected_rows();
+    if (!rows.isEmpty())
+        return rows;
+    for (int row = 0; row < rowCount(); ++row)
+        if (result(row))
+            rows.append(row);
+    return rows;
+}
+
+const DownloadResult* ResultsTable::_selected_result() const {
+    const QList<int> rows = selected_rows();
+    if (rows.isEmpty() || !result(rows.first()))
+        return nullptr;
+    return &*result(rows.first());
+}
+
+// ---- Tools ----
+
+void ResultsTable::results_open_pdf() {
+    const DownloadResult* held = _selected_result();
+    if (held && !held->path.isEmpty() && QFileInfo::exists(held->path))
+        open_local(held->path);
+}
+
+void ResultsTable::results_open_folder() {
+    const DownloadResult* held = _selected_result();
+    if (held && !held->path.isEmpty())
+        open_local(QFileInfo(held->path).absolutePath());
+}
+
+void ResultsTable::_copy_rows(const QString& unit,
+                              const std::function<QString(const DownloadResult&)>& text_of) {
+    QStringList texts;
+    for (const int row : _results_get_selected_rows())
+        if (const std::optional<DownloadResult>& held = result(row))
+            texts.append(text_of(*held));
+    copy_text(texts.join(QLatin1Char('\n')));
+    emit status_message(QStringLiteral("Copied ") + QString::number(texts.size()) +
+                        QLatin1Char(' ') + unit);
+}
+
+void ResultsTable::results_copy_doi() {
+    _copy_rows(QStringLiteral("DOIs"), [](const DownloadResult& r) { return r.doi; });
+}
+
+void ResultsTable::results_copy_path() {
+    if (const DownloadResult* held = _selected_result())
+        copy_text(held->path);
+}
+
+void ResultsTable::results_copy_title() {
+    _copy_rows(QStringLiteral("titles"),
+               [](const DownloadResult& r) { return r.title.isEmpty() ? r.doi : r.title; });
+}
+
+void ResultsTable::results_search_scholar() {
+    if (const DownloadResult* held = _selected_result())
+        prompts::open_url(scholar_url(_endpoints, search_value(*held)));
+}
+
+void ResultsTable::results_search_pubmed() {
+    if (const DownloadResult* held = _selected_result())
+        prompts::open_url(pubmed_url(_endpoints, search_value(*held)));
+}
+
+void ResultsTable::results_open_doi() {
+    const DownloadResult* held = _selected_result();
+    if (held && !held->doi.isEmpty())
+        prompts::open_url(doi_page_url(_endpoints, held->doi));
+}
+
+void ResultsTable::results_retry_selected() {
+    const QList<int> rows = selected_rows();
+    if (rows.isEmpty()) {
+        emit log(_tr(QStringLiteral("log_stop_req")), QStringLiteral("warn"));
+        return;
+    }
+    for (const int row : rows) {
+        const std::optional<DownloadResult>& held = result(row);
+        if (held && !held->success) {
+            emit retry_requested({held->doi, row_id(row)});
+            return;
+        }
+    }
+}
+
+void ResultsTable::tools_translate_titles() {
+    const QList<int> selected = selected_rows();
+    _translate_rows(selected.isEmpty() ? _all_rows() : selected);
+}
+
+void ResultsTable::tools_translate_all() {
+    _translate_rows(_all_rows());
+}
+
+void ResultsTable::_translate_rows(const QList<int>& rows) {
+    const QList<TitleToTranslate> titles = titles_of(rows);
+    if (titles.isEmpty()) {
+        prompts::information(this, _tr(QStringLiteral("menu_translate_titles")),
+                             QStringLiteral("No titles to translate."));
+        return;
+    }
+    emit translate_requested(titles);
+}
+
+void ResultsTable::results_restore_titles() {
+    const QList<int> selected = selected_rows();
+    const QList<int> rows = selected.isEmpty() ? _all_rows() : selected;
+    for (const int row : rows)
+        _restore_title(row);
+    emit status_message(QStringLiteral("Restored ") + QString::number(rows.size()) +
+                        QStringLiteral(" title(s)"));
+}
+
+void ResultsTable::results_restore_all_titles() {
+    int restored = 0;
+    for (int row = 0; row < rowCount(); ++row) {
+        const std::optional<DownloadResult>& held = result(row);
+        if (!held || !has_translation(*held))
+            continue;
+        _restore_title(row);
+        ++restored;
+    }
+    emit status_message(QStringLiteral("Restored ") + QString::number(restored) +
+                        QStringLiteral(" title(s) to original"));
+}
+
+// ---- Edit ----
+
+// Selected rows still waiting for their result stay, so a running download keeps its row.
+void ResultsTable::edit_remove_selected() {
+    QList<int> rows;
+    for (const int row : selected_rows())
+        if (result(row))
+            rows.append(row);
+    remove_rows(rows);
+}
+
+void ResultsTable::edit_remove_failed() {
+    QList<int> rows;
+    for (int row = 0; row < rowCount(); ++row)
+        if (const std::optional<DownloadResult>& held = result(row); held && !held->success)
+            rows.append(row);
+    remove_rows(rows);
 }
 
 } // namespace vellumark

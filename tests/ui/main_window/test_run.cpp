@@ -1,4 +1,5 @@
 #include "log_view.h"
+#include "run_controller.h"
 #include "support/cli_process.h"
 #include "support/files.h"
 #include "support/small_library.h"
@@ -260,7 +261,7 @@ TEST_F(HeldRunTest, ClosingDuringARunStopsItAndClosesWhenTheRunningDownloadEnds)
     start(QStringLiteral("10.5555/held1\n10.5555/held2\n10.5555/held3"));
     ASSERT_TRUE(wait_until([this] { return arrived == 1; }));
     std::thread release_later([this] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(MainWindow::CLOSE_WAIT_MS + 500));
+        std::this_thread::sleep_for(std::chrono::milliseconds(RunController::CLOSE_WAIT_MS + 500));
         released = true;
     });
     window->close();

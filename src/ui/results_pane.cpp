@@ -1,0 +1,132 @@
+#include "results_pane.h"
+
+#include "i18n.h"
+#include "log_view.h"
+#include "results_table.h"
+#include "window_widgets.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+namespace vellumark {
+
+namespace {
+
+constexpr int LOG_PANE_HEIGHT = 160;
+
+} // namespace
+
+ResultsPane::ResultsPane(QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("MainPanel"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 16, 16, 16);
+    layout->setSpacing(10);
+
+    _progress_lbl = section_label(this);
+    _progress_bar = new QProgressBar(this);
+    _progress_bar->setValue(0);
+    _progress_text = new QLabel(QStringLiteral("0 / 0"), this);
+    _progress_text->setObjectName(QStringLiteral("ProgressLabel"));
+    _results_lbl = section_label(this);
+    layout->addWidget(_progress_lbl);
+    layout->addWidget(_progress_bar);
+    layout->addWidget(_progress_text);
+    layout->addWidget(_results_lbl);
+
+    _splitter = new QSplitter(Qt::Vertical, this);
+    _splitter->setHandleWidth(4);
+    _splitter->addWidget(_build_table_pane(_splitter));
+    _splitter->addWidget(_build_log_pane(_splitter));
+    _splitter->setCollapsible(0, false);
+    _splitter->setCollapsible(1, false);
+    _splitter->setSizes({480, 180});
+    layout->addWidget(_splitter, 1);
+}
+
+QWidget* ResultsPane::_build_table_pane(QWidget* parent) {
+    auto* pane = new QWidget(parent);
+    auto* layout = new QVBoxLayout(pane);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    _table = new ResultsTable(pane);
+    layout->addWidget(_table);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    buttons->addStretch();
+    _retry_btn = panel_button(pane);
+    _export_btn = panel_button(pane, "SuccessBtn");
+    _open_dir_btn = panel_button(pane);
+    _clear_results_btn = panel_button(pane, "DangerBtn");
+    for (QPushButton* b : {_retry_btn, _export_btn, _open_dir_btn, _clear_results_btn})
+        buttons->addWidget(b);
+    layout->addLayout(buttons);
+    connect(_retry_btn, &QPushButton::clicked, this, &ResultsPane::retry_failed_requested);
+    connect(_export_btn, &QPushButton::clicked, this, &ResultsPane::export_requested);
+    connect(_open_dir_btn, &QPushButton::clicked, this, &ResultsPane::open_dir_requested);
+    connect(_clear_results_btn, &QPushButton::clicked, this, &ResultsPane::clear_requested);
+    return pane;
+}
+
+QWidget* ResultsPane::_build_log_pane(QWidget* parent) {
+    auto* pane = new QWidget(parent);
+    auto* layout = new QVBoxLayout(pane);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    _log_lbl = section_label(pane);
+    _log = new LogView(pane);
+    _log_lbl->setBuddy(_log);
+    layout->addWidget(_log_lbl);
+    layout->addWidget(_log);
+    return pane;
+}
+
+void ResultsPane::set_lang(const QString& lang) {
+    const auto key = [&lang](const char* k) {
+        return t(lang, QLatin1String(k));
+    };
+    _progress_lbl->setText(key("progress"));
+    _progress_bar->setAccessibleName(key("progress"));
+    _results_lbl->setText(key("results"));
+    _table->set_lang(lang);
+    _retry_btn->setText(key("btn_retry_failed"));
+    _export_btn->setText(key("btn_export"));
+    _open_dir_btn->setText(key("btn_open_dir"));
+    _clear_results_btn->setText(key("btn_clear_results"));
+    _log_lbl->setText(key("log"));
+    _log->setAccessibleName(key("log"));
+    _log->set_lang(lang);
+}
+
+void ResultsPane::set_progress(int done, int total) {
+    _progress_bar->setValue(done);
+    _progress_text->setText(QString::number(done) + QStringLiteral(" / ") + QString::number(total));
+}
+
+void ResultsPane::reset_progress(int total) {
+    _progress_bar->setValue(0);
+    _progress_bar->setMaximum(total);
+    _progress_text->setText(QStringLiteral("0 / ") + QString::number(total));
+}
+
+void ResultsPane::show_log(bool shown) {
+    const QList<int> sizes = _splitter->sizes();
+    const int both = sizes.value(0) + sizes.value(1);
+    _splitter->setSizes(shown ? QList<int>{both - LOG_PANE_HEIGHT, LOG_PANE_HEIGHT}
+                              : QList<int>{both, 0});
+}
+
+QList<int> ResultsPane::splitter_sizes() const {
+    return _splitter->sizes();
+}
+
+void ResultsPane::set_splitter_sizes(const QList<int>& sizes) {
+    _splitter->setSizes(sizes);
+}
+
+} // namespace vellumark

@@ -1,0 +1,64 @@
+// The middle of the window: the progress of a run, the results table with its buttons (retry
+// the failed rows, export, open the output folder, clear), and the log below it.
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+
+QT_BEGIN_NAMESPACE
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QSplitter;
+QT_END_NAMESPACE
+
+namespace vellumark {
+
+class LogView;
+class ResultsTable;
+
+class ResultsPane : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit ResultsPane(QWidget* parent = nullptr);
+
+    ResultsTable* table() const { return _table; }
+    LogView* log() const { return _log; }
+
+    void set_lang(const QString& lang);
+    void set_progress(int done, int total);
+    // An empty bar for a run of total items.
+    void reset_progress(int total);
+    // The log cannot collapse: hidden, it keeps its minimum height, and shown again it always
+    // gets its own height back.
+    void show_log(bool shown);
+    QList<int> splitter_sizes() const;
+    void set_splitter_sizes(const QList<int>& sizes);
+
+signals:
+    void retry_failed_requested();
+    void export_requested();
+    void open_dir_requested();
+    void clear_requested();
+
+private:
+    QWidget* _build_table_pane(QWidget* parent);
+    QWidget* _build_log_pane(QWidget* parent);
+
+    QLabel* _progress_lbl = nullptr;
+    QProgressBar* _progress_bar = nullptr;
+    QLabel* _progress_text = nullptr;
+    QLabel* _results_lbl = nullptr;
+    QSplitter* _splitter = nullptr;
+    ResultsTable* _table = nullptr;
+    QPushButton* _retry_btn = nullptr;
+    QPushButton* _export_btn = nullptr;
+    QPushButton* _open_dir_btn = nullptr;
+    QPushButton* _clear_results_btn = nullptr;
+    QLabel* _log_lbl = nullptr;
+    LogView* _log = nullptr;
+};
+
+} // namespace vellumark
