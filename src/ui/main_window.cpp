@@ -12,6 +12,7 @@
 #include "prompts.h"
 #include "results_pane.h"
 #include "results_table.h"
+#include "row_actions.h"
 #include "run_controller.h"
 #include "style.h"
 #include "translation_controller.h"
@@ -143,7 +144,7 @@ void MainWindow::_connect_run() {
     connect(_input, &InputPanel::stop_requested, run, &RunController::stop_download);
     connect(_pane, &ResultsPane::retry_failed_requested, run,
             [this] { _run->retry_failed(_table->failed_lines()); });
-    connect(_table, &ResultsTable::retry_requested, run, &RunController::retry_single);
+    connect(_table->actions(), &RowActions::retry_requested, run, &RunController::retry_single);
     connect(_table, &ResultsTable::rows_removed, run, &RunController::forget_rows);
 
     connect(run, &RunController::nothing_to_run, this, [this] {
@@ -228,12 +229,12 @@ void MainWindow::_connect_parts() {
     connect(_pane, &ResultsPane::open_dir_requested, this, &MainWindow::_open_dir);
     connect(_pane, &ResultsPane::clear_requested, this, &MainWindow::_clear_results);
     connect(_log, &LogView::status_message, this, show_status);
-    connect(_table, &ResultsTable::status_message, this, show_status);
-    connect(_table, &ResultsTable::log, _log, &LogView::append_line);
+    connect(_table->actions(), &RowActions::status_message, this, show_status);
+    connect(_table->actions(), &RowActions::log, _log, &LogView::append_line);
     connect(_table, &ResultsTable::rows_removed, this, &MainWindow::_update_stats);
     _table->set_endpoints(Endpoints::from_settings(_settings));
 
-    connect(_table, &ResultsTable::translate_requested, this,
+    connect(_table->actions(), &RowActions::translate_requested, this,
             [this](const QList<TitleToTranslate>& titles) {
                 // With an English interface the titles are most likely English already.
                 const QString lang = _lang == QLatin1String("en") ? QStringLiteral("zh") : _lang;

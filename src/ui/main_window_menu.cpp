@@ -7,6 +7,7 @@
 #include "menu_table.h"
 #include "results_pane.h"
 #include "results_table.h"
+#include "row_actions.h"
 #include "run_controller.h"
 #include "style.h"
 #include "window_header.h"
@@ -21,10 +22,12 @@ namespace vellumark {
 
 void MainWindow::_build_menu() {
     ResultsTable* table = _table;
+    RowActions* rows = _table->actions();
     RunController* run = _run.get();
-    const auto on_table = [table](void (ResultsTable::*action)()) {
-        return [table, action] {
-            (table->*action)();
+    // The entries that act on the rows.
+    const auto on_rows = [rows](void (RowActions::*action)()) {
+        return [rows, action] {
+            (rows->*action)();
         };
     };
     const QString file = QStringLiteral("menu_file");
@@ -42,14 +45,14 @@ void MainWindow::_build_menu() {
         {file, separator},
         {file, QStringLiteral("menu_exit"), {}, [this] { close(); }},
 
-        {edit, QStringLiteral("menu_select_all"), QStringLiteral("Ctrl+A"), on_table(&ResultsTable::edit_select_all)},
-        {edit, QStringLiteral("menu_deselect"), {}, on_table(&ResultsTable::edit_deselect)},
+        {edit, QStringLiteral("menu_select_all"), QStringLiteral("Ctrl+A"), on_rows(&RowActions::edit_select_all)},
+        {edit, QStringLiteral("menu_deselect"), {}, on_rows(&RowActions::edit_deselect)},
         {edit, separator},
-        {edit, QStringLiteral("menu_copy_dois"), QStringLiteral("Ctrl+D"), on_table(&ResultsTable::edit_copy_dois)},
-        {edit, QStringLiteral("menu_copy_titles"), {}, on_table(&ResultsTable::edit_copy_titles)},
+        {edit, QStringLiteral("menu_copy_dois"), QStringLiteral("Ctrl+D"), on_rows(&RowActions::edit_copy_dois)},
+        {edit, QStringLiteral("menu_copy_titles"), {}, on_rows(&RowActions::edit_copy_titles)},
         {edit, separator},
-        {edit, QStringLiteral("menu_remove_selected"), QStringLiteral("Delete"), on_table(&ResultsTable::edit_remove_selected)},
-        {edit, QStringLiteral("menu_remove_failed"), {}, on_table(&ResultsTable::edit_remove_failed)},
+        {edit, QStringLiteral("menu_remove_selected"), QStringLiteral("Delete"), on_rows(&RowActions::edit_remove_selected)},
+        {edit, QStringLiteral("menu_remove_failed"), {}, on_rows(&RowActions::edit_remove_failed)},
 
         {view, QStringLiteral("menu_view_log"), QStringLiteral("Ctrl+L"), {}, [this](bool on) { _pane->show_log(on); }, true},
         {view, QStringLiteral("menu_view_side"), {}, {}, [this](bool on) { _input->setVisible(on); }, true},
@@ -61,23 +64,23 @@ void MainWindow::_build_menu() {
         {view, separator},
         {view, QStringLiteral("menu_clear_log"), {}, [this] { _log->clear(); }},
 
-        {tools, QStringLiteral("ctx_open_pdf"), QStringLiteral("Ctrl+O"), on_table(&ResultsTable::results_open_pdf)},
-        {tools, QStringLiteral("ctx_open_folder"), {}, on_table(&ResultsTable::results_open_folder)},
+        {tools, QStringLiteral("ctx_open_pdf"), QStringLiteral("Ctrl+O"), on_rows(&RowActions::results_open_pdf)},
+        {tools, QStringLiteral("ctx_open_folder"), {}, on_rows(&RowActions::results_open_folder)},
         {tools, separator},
-        {tools, QStringLiteral("ctx_copy_doi"), {}, on_table(&ResultsTable::results_copy_doi)},
-        {tools, QStringLiteral("ctx_copy_path"), {}, on_table(&ResultsTable::results_copy_path)},
-        {tools, QStringLiteral("ctx_copy_title"), {}, on_table(&ResultsTable::results_copy_title)},
+        {tools, QStringLiteral("ctx_copy_doi"), {}, on_rows(&RowActions::results_copy_doi)},
+        {tools, QStringLiteral("ctx_copy_path"), {}, on_rows(&RowActions::results_copy_path)},
+        {tools, QStringLiteral("ctx_copy_title"), {}, on_rows(&RowActions::results_copy_title)},
         {tools, separator},
-        {tools, QStringLiteral("ctx_search_scholar"), {}, on_table(&ResultsTable::results_search_scholar)},
-        {tools, QStringLiteral("ctx_search_pubmed"), {}, on_table(&ResultsTable::results_search_pubmed)},
-        {tools, QStringLiteral("ctx_open_doi"), {}, on_table(&ResultsTable::results_open_doi)},
+        {tools, QStringLiteral("ctx_search_scholar"), {}, on_rows(&RowActions::results_search_scholar)},
+        {tools, QStringLiteral("ctx_search_pubmed"), {}, on_rows(&RowActions::results_search_pubmed)},
+        {tools, QStringLiteral("ctx_open_doi"), {}, on_rows(&RowActions::results_open_doi)},
         {tools, separator},
-        {tools, QStringLiteral("ctx_translate_title"), QStringLiteral("Ctrl+T"), on_table(&ResultsTable::tools_translate_titles)},
-        {tools, QStringLiteral("ctx_translate_all"), {}, on_table(&ResultsTable::tools_translate_all)},
-        {tools, QStringLiteral("ctx_restore_title"), {}, on_table(&ResultsTable::results_restore_titles)},
-        {tools, QStringLiteral("ctx_restore_all_titles"), {}, on_table(&ResultsTable::results_restore_all_titles)},
+        {tools, QStringLiteral("ctx_translate_title"), QStringLiteral("Ctrl+T"), on_rows(&RowActions::tools_translate_titles)},
+        {tools, QStringLiteral("ctx_translate_all"), {}, on_rows(&RowActions::tools_translate_all)},
+        {tools, QStringLiteral("ctx_restore_title"), {}, on_rows(&RowActions::results_restore_titles)},
+        {tools, QStringLiteral("ctx_restore_all_titles"), {}, on_rows(&RowActions::results_restore_all_titles)},
         {tools, separator},
-        {tools, QStringLiteral("ctx_retry_one"), {}, on_table(&ResultsTable::results_retry_selected)},
+        {tools, QStringLiteral("ctx_retry_one"), {}, on_rows(&RowActions::results_retry_selected)},
         {tools, QStringLiteral("btn_retry_failed"), {}, [run, table] { run->retry_failed(table->failed_lines()); }},
         {tools, separator},
         {tools, QStringLiteral("menu_open_log_dir"), {}, [this] { _tools_open_log_dir(); }},

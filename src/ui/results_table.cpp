@@ -1,19 +1,13 @@
 #include "results_table.h"
 
-#include "context_menu.h"
 #include "engine/run_log.h"
 #include "i18n.h"
-#include "prompts.h"
-#include "search_links.h"
+#include "row_actions.h"
 
-#include <QApplication>
-#include <QClipboard>
 #include <QColor>
-#include <QDir>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QHeaderView>
-#include <QMenu>
 
 #include <algorithm>
 #include <functional>
@@ -30,22 +24,6 @@ const QString SOURCE_COLOUR = QStringLiteral("#58a6ff");
 const QString TITLE_COLOUR = QStringLiteral("#a0b8d0");
 const QString RETRY_ALL_COLOUR = QStringLiteral("#f0ad4e");
 const QString RETRY_ONE_COLOUR = QStringLiteral("#c9a227");
-
-void open_local(const QString& path) {
-    prompts::open_url(QUrl::fromLocalFile(path));
-}
-
-void copy_text(const QString& text) {
-    QApplication::clipboard()->setText(text);
-}
-
-bool has_title(const DownloadResult& result) {
-    return !result.title.isEmpty();
-}
-
-bool has_translation(const DownloadResult& result) {
-    return result.title_translated && !result.title_translated->isEmpty();
-}
 
 } // namespace
 
@@ -78,9 +56,9 @@ ResultsTable::ResultsTable(QWidget* parent)
     setColumnWidth(COL_STATUS, STATUS_COLUMN_WIDTH);
     setColumnWidth(COL_SOURCE, 110);
     setColumnWidth(COL_FILE, 160);
-    connect(this, &QWidget::customContextMenuRequested, this, &ResultsTable::_context_menu);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &ResultsTable::_on_selection_changed);
+    _actions = new RowActions(this);
 }
 
 QString ResultsTable::_tr(const QString& key) const {
@@ -89,6 +67,7 @@ QString ResultsTable::_tr(const QString& key) const {
 
 void ResultsTable::set_lang(const QString& lang) {
     _lang = lang;
+    _actions->set_lang(lang);
     _set_header_texts();
     setAccessibleName(_tr(QStringLiteral("results")));
 }
@@ -97,6 +76,10 @@ void ResultsTable::_set_header_texts() {
     setHorizontalHeaderLabels({_tr(QStringLiteral("col_doi")), _tr(QStringLiteral("col_status")),
                                _tr(QStringLiteral("col_source")), _tr(QStringLiteral("col_file")),
                                _tr(QStringLiteral("col_title")), QStringLiteral("📎")});
+}
+
+void ResultsTable::set_endpoints(const Endpoints& endpoints) {
+    _actions->set_endpoints(endpoints);
 }
 
 QByteArray ResultsTable::column_state() const {
@@ -397,262 +380,6 @@ void ResultsTable::_on_selection_changed() {
         return;
     const QTableWidgetItem* title_cell = item(row, COL_TITLE);
     emit paper_selected(doi, title_cell ? title_cell->text() : QString());
-}
-
-// ---- the context menu ----
-
-void ResultsTable::_context_menu(const QPoint& pos) {
-    const int row = indexAt(pos).row();
-    if (row < 0 || !result(row))
-        return;
-    // The menu waits for a choice while results keep arriving, so the entries that change the
-    // row find it again by its identity; the others use the result as it was when it opened.
-    const DownloadResult held = *result(row);
-    const auto on_row = [this, id = row_id(row)](std::function<void(int)> act) {
-        return [this, id, act] {
-            if (const int now = row_of(id); now >= 0)
-                act(now);
-        };
-    };
-    const auto label = [this](const char* prefix, const char* key) {
-        return QString::fromUtf8(prefix) + _tr(QLatin1String(key));
-    };
-    const QList<DownloadResult> all = results();
-    const QFileInfo file(held.path);
-    const bool has_path = !held.path.isEmpty();
-    const Endpoints endpoints = _endpoints;
-    const QList<MenuLine> lines = {
-        {label("📄  ", "ctx_open_pdf"), has_path && file.exists(),
-         [held] {
-             open_local(held.path);
-         }},
-        {label("📂  ", "ctx_open_folder"), has_path && file.absoluteDir().exists(),
-         [file] {
-             open_local(file.absolutePath());
-         }},
-        SEPARATOR,
-        {label("📋  ", "ctx_copy_doi"), true,
-         [held] {
-             copy_text(held.doi);
-         }},
-        {label("📎  ", "ctx_copy_path"), has_path,
-         [held] {
-             copy_text(held.path);
-         }},
-        {label("📝  ", "ctx_copy_title"), has_title(held),
-         [held] {
-             copy_text(held.title);
-         }},
-        SEPARATOR,
-        {label("🔍  ", "ctx_search_scholar"), true,
-         [=] {
-             prompts::open_url(scholar_url(endpoints, search_value(held)));
-         }},
-        {label("🧪  ", "ctx_search_pubmed"), true,
-         [=] {
-             prompts::open_url(pubmed_url(endpoints, search_value(held)));
-         }},
-        {label("🌐  ", "ctx_open_doi"), !held.doi.isEmpty(),
-         [=] {
-             prompts::open_url(doi_page_url(endpoints, held.doi));
-         }},
-        SEPARATOR,
-        {label("🌐  ", "ctx_translate_title"), has_title(held),
-         on_row([this](int now) { _translate_rows({now}); })},
-        {label("💬  ", "ctx_translate_all"), std::any_of(all.begin(), all.end(), has_title),
-         [this] {
-             tools_translate_all();
-         }},
-        {label("↩  ", "ctx_restore_title"), has_translation(held),
-         on_row([this](int now) { _restore_title(now); })},
-        {label("↪  ", "ctx_restore_all_titles"),
-         std::any_of(all.begin(), all.end(), has_translation),
-         [this] {
-             results_restore_all_titles();
-         }},
-        SEPARATOR,
-        {QStringLiteral("📎  ") + _attachment_caption(), true,
-         on_row([this](int now) { _attach_local_pdf(now); })},
-        SEPARATOR,
-        {label("🔄  ", "ctx_retry_one"), !held.success, on_row([this, doi = held.doi](int now) {
-             emit retry_requested({doi, row_id(now)});
-         })},
-        {label("✖  ", "ctx_remove"), true, on_row([this](int now) { remove_rows({now}); })},
-    };
-    prompts::popup_menu(*build_menu(this, lines), viewport()->mapToGlobal(pos));
-}
-
-QString ResultsTable::_attachment_caption() const {
-    return t(_lang, QStringLiteral("ctx_add_attachment"),
-             {{QStringLiteral("default"), QStringLiteral("添加附件")}});
-}
-
-// The file is not copied, and the row's success, status and source stay: a failed row with an
-// attached PDF is still failed, still offered for retry, and exported with the PDF's path.
-void ResultsTable::_attach_local_pdf(int row) {
-    const RowId id = row_id(row);
-    const QString path = prompts::open_file_name(
-        this, _attachment_caption(), QStringLiteral("PDF files (*.pdf);;All files (*)"));
-    if (path.isEmpty())
-        return;
-    if (const int now = row_of(id); now >= 0)
-        attach_pdf(now, path);
-}
-
-// ---- the selection ----
-
-QList<int> ResultsTable::_all_rows() const {
-    QList<int> rows;
-    for (int row = 0; row < rowCount(); ++row)
-        rows.append(row);
-    return rows;
-}
-
-QList<int> ResultsTable::_results_get_selected_rows() const {
-    QList<int> rows = selected_rows();
-    if (!rows.isEmpty())
-        return rows;
-    for (int row = 0; row < rowCount(); ++row)
-        if (result(row))
-            rows.append(row);
-    return rows;
-}
-
-const DownloadResult* ResultsTable::_selected_result() const {
-    const QList<int> rows = selected_rows();
-    if (rows.isEmpty() || !result(rows.first()))
-        return nullptr;
-    return &*result(rows.first());
-}
-
-// ---- Tools ----
-
-void ResultsTable::results_open_pdf() {
-    const DownloadResult* held = _selected_result();
-    if (held && !held->path.isEmpty() && QFileInfo::exists(held->path))
-        open_local(held->path);
-}
-
-void ResultsTable::results_open_folder() {
-    const DownloadResult* held = _selected_result();
-    if (held && !held->path.isEmpty())
-        open_local(QFileInfo(held->path).absolutePath());
-}
-
-void ResultsTable::_copy_rows(const QString& unit,
-                              const std::function<QString(const DownloadResult&)>& text_of) {
-    QStringList texts;
-    for (const int row : _results_get_selected_rows())
-        if (const std::optional<DownloadResult>& held = result(row))
-            texts.append(text_of(*held));
-    copy_text(texts.join(QLatin1Char('\n')));
-    emit status_message(QStringLiteral("Copied ") + QString::number(texts.size()) +
-                        QLatin1Char(' ') + unit);
-}
-
-void ResultsTable::results_copy_doi() {
-    _copy_rows(QStringLiteral("DOIs"), [](const DownloadResult& r) { return r.doi; });
-}
-
-void ResultsTable::results_copy_path() {
-    if (const DownloadResult* held = _selected_result())
-        copy_text(held->path);
-}
-
-void ResultsTable::results_copy_title() {
-    _copy_rows(QStringLiteral("titles"),
-               [](const DownloadResult& r) { return r.title.isEmpty() ? r.doi : r.title; });
-}
-
-void ResultsTable::results_search_scholar() {
-    if (const DownloadResult* held = _selected_result())
-        prompts::open_url(scholar_url(_endpoints, search_value(*held)));
-}
-
-void ResultsTable::results_search_pubmed() {
-    if (const DownloadResult* held = _selected_result())
-        prompts::open_url(pubmed_url(_endpoints, search_value(*held)));
-}
-
-void ResultsTable::results_open_doi() {
-    const DownloadResult* held = _selected_result();
-    if (held && !held->doi.isEmpty())
-        prompts::open_url(doi_page_url(_endpoints, held->doi));
-}
-
-void ResultsTable::results_retry_selected() {
-    const QList<int> rows = selected_rows();
-    if (rows.isEmpty()) {
-        emit log(_tr(QStringLiteral("log_stop_req")), QStringLiteral("warn"));
-        return;
-    }
-    for (const int row : rows) {
-        const std::optional<DownloadResult>& held = result(row);
-        if (held && !held->success) {
-            emit retry_requested({held->doi, row_id(row)});
-            return;
-        }
-    }
-}
-
-void ResultsTable::tools_translate_titles() {
-    const QList<int> selected = selected_rows();
-    _translate_rows(selected.isEmpty() ? _all_rows() : selected);
-}
-
-void ResultsTable::tools_translate_all() {
-    _translate_rows(_all_rows());
-}
-
-void ResultsTable::_translate_rows(const QList<int>& rows) {
-    const QList<TitleToTranslate> titles = titles_of(rows);
-    if (titles.isEmpty()) {
-        prompts::information(this, _tr(QStringLiteral("menu_translate_titles")),
-                             QStringLiteral("No titles to translate."));
-        return;
-    }
-    emit translate_requested(titles);
-}
-
-void ResultsTable::results_restore_titles() {
-    const QList<int> selected = selected_rows();
-    const QList<int> rows = selected.isEmpty() ? _all_rows() : selected;
-    for (const int row : rows)
-        _restore_title(row);
-    emit status_message(QStringLiteral("Restored ") + QString::number(rows.size()) +
-                        QStringLiteral(" title(s)"));
-}
-
-void ResultsTable::results_restore_all_titles() {
-    int restored = 0;
-    for (int row = 0; row < rowCount(); ++row) {
-        const std::optional<DownloadResult>& held = result(row);
-        if (!held || !has_translation(*held))
-            continue;
-        _restore_title(row);
-        ++restored;
-    }
-    emit status_message(QStringLiteral("Restored ") + QString::number(restored) +
-                        QStringLiteral(" title(s) to original"));
-}
-
-// ---- Edit ----
-
-// Selected rows still waiting for their result stay, so a running download keeps its row.
-void ResultsTable::edit_remove_selected() {
-    QList<int> rows;
-    for (const int row : selected_rows())
-        if (result(row))
-            rows.append(row);
-    remove_rows(rows);
-}
-
-void ResultsTable::edit_remove_failed() {
-    QList<int> rows;
-    for (int row = 0; row < rowCount(); ++row)
-        if (const std::optional<DownloadResult>& held = result(row); held && !held->success)
-            rows.append(row);
-    remove_rows(rows);
 }
 
 } // namespace vellumark

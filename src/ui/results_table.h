@@ -7,9 +7,8 @@
 // removed or the table cleared. Work that reports late (a retry, a translation) remembers the
 // identity, not the row number, so its report reaches its own paper's row or none.
 //
-// The table also owns what the user does with its rows: the context menu and the row actions
-// of the Edit, View and Tools menus (which act on the selection rather than on a row under the
-// pointer). What needs another part (a retry, a translation) it asks for by a signal.
+// The table owns what the user does with its rows too (its RowActions: the context menu and the
+// row actions of the menus).
 #pragma once
 
 #include "engine/records.h"
@@ -23,10 +22,11 @@
 #include <QString>
 #include <QTableWidget>
 
-#include <functional>
 #include <optional>
 
 namespace vellumark {
+
+class RowActions;
 
 class ResultsTable : public QTableWidget {
     Q_OBJECT
@@ -41,7 +41,7 @@ public:
 
     // The language of the headers, status words and menus; the addresses of the search sites.
     void set_lang(const QString& lang);
-    void set_endpoints(const Endpoints& endpoints) { _endpoints = endpoints; }
+    void set_endpoints(const Endpoints& endpoints);
     // The column order and widths as the header saves them, and back.
     QByteArray column_state() const;
     void restore_column_state(const QByteArray& state);
@@ -58,26 +58,8 @@ public:
     QList<TitleToTranslate> titles_of(const QList<int>& rows) const;
     void mark_retrying(const QList<RowId>& rows, bool single);
 
-    // The row actions of the menu bar.
-    void edit_select_all() { selectAll(); }
-    void edit_deselect() { clearSelection(); }
-    void edit_copy_dois() { results_copy_doi(); }
-    void edit_copy_titles() { results_copy_title(); }
-    void edit_remove_selected();
-    void edit_remove_failed();
-    void results_open_pdf();
-    void results_open_folder();
-    void results_copy_doi();
-    void results_copy_path();
-    void results_copy_title();
-    void results_search_scholar();
-    void results_search_pubmed();
-    void results_open_doi();
-    void results_retry_selected();
-    void tools_translate_titles(); // the selected rows, else all
-    void tools_translate_all();
-    void results_restore_titles(); // the selected rows, else all
-    void results_restore_all_titles();
+    // What the user does with the rows.
+    RowActions* actions() const { return _actions; }
 
     // A row showing text in the first column and the pending word; returns its index.
     int append_pending(const QString& text, const QString& pending_word);
@@ -125,12 +107,8 @@ public:
 
 signals:
     void rows_removed(const QList<vellumark::RowId>& rows);
-    void retry_requested(const vellumark::RetryLine& line);
-    void translate_requested(const QList<vellumark::TitleToTranslate>& titles);
     // The paper of the row just selected.
     void paper_selected(const QString& doi, const QString& title);
-    void log(const QString& message, const QString& level);
-    void status_message(const QString& text);
 
 private:
     struct Slot {
@@ -149,19 +127,7 @@ private:
 
     QString _tr(const QString& key) const;
     void _set_header_texts();
-    void _context_menu(const QPoint& pos);
     void _on_selection_changed();
-    void _attach_local_pdf(int row);
-    QString _attachment_caption() const;
-    QList<int> _all_rows() const;
-    // The selected rows, else every row with a result.
-    QList<int> _results_get_selected_rows() const;
-    const DownloadResult* _selected_result() const;
-    // Copies one text per row of the selection (or of all), and says how many.
-    void _copy_rows(const QString& unit,
-                    const std::function<QString(const DownloadResult&)>& text_of);
-    void _translate_rows(const QList<int>& rows);
-    void _restore_title(int row) { set_translation(row, std::nullopt); }
 
     // Rows are only ever appended or removed, so identities grow from the top row down and a
     // row is found from its identity by bisection.
@@ -171,7 +137,7 @@ private:
     int _success = 0;
     int _failure = 0;
     QString _lang = QStringLiteral("en");
-    Endpoints _endpoints;
+    RowActions* _actions = nullptr;
 };
 
 } // namespace vellumark
