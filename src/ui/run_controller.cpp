@@ -1,8 +1,8 @@
 #include "run_controller.h"
 
 #include "engine/download_worker.h"
+#include "engine/run_options.h"
 #include "engine/verification.h"
-#include "net/endpoints.h"
 #include "plugins/plugin_manager.h"
 
 #include <QDateTime>
@@ -111,11 +111,10 @@ bool RunController::_open_journal(RunKind kind) {
 // A worker on a new thread with what every run connects (checks, log, status, end); the caller
 // connects the reports its kind of run uses and starts the thread.
 DownloadWorker* RunController::_prepare_worker(const QStringList& lines, int threads) {
-    const SettingsView view(_settings);
-    _worker = std::make_unique<DownloadWorker>(
-        lines, view.out_dir(), view.email(), threads, view.proxy(), view.cookies(), view.core_key(),
-        _plugins.get_all_sources(), Endpoints::from_settings(_settings), _source_pause,
-        view.skip_existing());
+    RunOptions options = RunOptions::from_settings(_settings, _plugins.get_all_sources());
+    options.threads = threads;
+    options.source_pause = _source_pause;
+    _worker = std::make_unique<DownloadWorker>(lines, std::move(options));
     _thread = std::make_unique<QThread>();
     _worker->moveToThread(_thread.get());
     DownloadWorker* worker = _worker.get();
