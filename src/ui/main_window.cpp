@@ -225,7 +225,7 @@ void MainWindow::_connect_parts() {
     };
     connect(_input, &InputPanel::settings_requested, this, &MainWindow::_open_settings);
     connect(_input, &InputPanel::log, _log, &LogView::append_line);
-    connect(_pane, &ResultsPane::export_requested, this, &MainWindow::_export_csv);
+    connect(_pane, &ResultsPane::status_message, this, show_status);
     connect(_pane, &ResultsPane::open_dir_requested, this, &MainWindow::_open_dir);
     connect(_pane, &ResultsPane::clear_requested, this, &MainWindow::_clear_results);
     connect(_log, &LogView::status_message, this, show_status);

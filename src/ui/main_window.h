@@ -1,8 +1,6 @@
-// The application's main window. It builds the parts (the input panel, the results pane with its
-// table and log, the detail panel, the run and translation controllers, the menu bar), wires
-// their signals, and keeps the geometry, the language and the theme. main_window.cpp builds and
-// wires, main_window_menu.cpp holds the menu table, languages and themes, main_window_dialogs.cpp
-// the dialogs and the exports.
+// The application's main window: it builds the parts (input panel, results pane, detail panel,
+// run and translation controllers, menu table), wires their signals, and keeps the geometry, the
+// language and the theme.
 #pragma once
 
 #include "config.h"
@@ -63,7 +61,6 @@ protected:
 
 private:
     QString _tr(const QString& key, const TrArgs& args = {}) const { return t(_lang, key, args); }
-    // main_window.cpp
     void _build_widgets();
     void _connect_run();
     void _connect_parts();
@@ -74,7 +71,7 @@ private:
     void _update_stats();
     void _clear_results();
     void _on_download_citations(const QStringList& dois);
-    // main_window_menu.cpp
+    // The menu table, languages and themes (main_window_menu.cpp).
     void _build_menu();
     void _build_lang_menu(QMenu* settings);
     void _build_theme_menu(QMenu* settings);
@@ -85,7 +82,7 @@ private:
     void _fit_to_texts();
     void _view_toggle_detail(bool checked);
     void _open_local_pdf();
-    // main_window_dialogs.cpp
+    // Dialogs and folders (main_window_dialogs.cpp).
     void _open_settings();
     void _open_plugin_manager();
     void _show_about();
@@ -93,8 +90,6 @@ private:
     void _tools_check_update();
     void _tools_open_log_dir();
     void _open_dir();
-    void _export_csv();
-    void _tools_export_failed();
 
     MainWindowOptions _options;
     Settings _settings;

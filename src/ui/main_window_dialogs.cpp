@@ -1,15 +1,12 @@
-// The window's dialogs (settings, plug-ins, information) and what the menus hand to the desktop
-// or write to a file: the output and log folders, the product page, the exports.
-#include "engine/exports.h"
+// The window's dialogs (settings, plug-ins, information) and what the menus hand to the desktop:
+// the output and log folders, the product page.
 #include "info_dialogs.h"
 #include "literature_detail_panel.h"
-#include "log_view.h"
 #include "main_window.h"
 #include "net/endpoints.h"
 #include "plugin_manager_dialog.h"
 #include "plugins/plugin_manager.h"
 #include "prompts.h"
-#include "results_table.h"
 #include "settings_dialog.h"
 
 #include <QDialog>
@@ -19,18 +16,6 @@
 #include <QUrl>
 
 namespace vellumark {
-
-namespace {
-
-QList<DownloadResult> failed_only(const QList<DownloadResult>& results) {
-    QList<DownloadResult> failed;
-    for (const DownloadResult& result : results)
-        if (!result.success)
-            failed.append(result);
-    return failed;
-}
-
-} // namespace
 
 void MainWindow::_open_settings() {
     SettingsDialog dialog(_lang, _settings, this);
@@ -93,49 +78,6 @@ void MainWindow::_open_dir() {
     }
     prompts::warning(this, _tr(QStringLiteral("msg_not_found")),
                      _tr(QStringLiteral("msg_not_found_body"), {{QStringLiteral("d"), out_dir}}));
-}
-
-void MainWindow::_export_csv() {
-    const QList<DownloadResult> results = _table->results();
-    if (results.isEmpty()) {
-        prompts::information(this, _tr(QStringLiteral("msg_no_data")),
-                             _tr(QStringLiteral("msg_no_results")));
-        return;
-    }
-    const QString path = prompts::save_file_name(this, _tr(QStringLiteral("export_dialog")),
-                                                 QStringLiteral("results.csv"),
-                                                 _tr(QStringLiteral("export_filter")));
-    if (path.isEmpty())
-        return;
-    if (const QString error = write_csv_export(path, results); !error.isEmpty()) {
-        _log->append_line(_tr(QStringLiteral("log_export_failed"),
-                              {{QStringLiteral("path"), path}, {QStringLiteral("error"), error}}),
-                          QStringLiteral("error"));
-        return;
-    }
-    _log->append_line(_tr(QStringLiteral("log_exported"), {{QStringLiteral("path"), path}}),
-                      QStringLiteral("success"));
-}
-
-void MainWindow::_tools_export_failed() {
-    const QList<DownloadResult> failed = failed_only(_table->results());
-    if (failed.isEmpty()) {
-        prompts::information(this, _tr(QStringLiteral("msg_no_data")),
-                             QStringLiteral("No failed items."));
-        return;
-    }
-    const QString path =
-        prompts::save_file_name(this, QStringLiteral("Export failed DOIs"), QString(),
-                                QStringLiteral("Text (*.txt);;CSV (*.csv)"));
-    if (path.isEmpty())
-        return;
-    if (const QString error = write_failed_doi_list(path, failed); !error.isEmpty()) {
-        statusBar()->showMessage(QStringLiteral("Could not write ") + path + QStringLiteral(": ") +
-                                 error);
-        return;
-    }
-    statusBar()->showMessage(QStringLiteral("Exported ") + QString::number(failed.size()) +
-                             QStringLiteral(" failed DOIs to ") + path);
 }
 
 } // namespace vellumark

@@ -40,7 +40,7 @@ void MainWindow::_build_menu() {
     // clang-format off
     const QList<MenuEntry> entries = {
         {file, QStringLiteral("menu_import"), {}, [this] { _input->import_file(); }},
-        {file, QStringLiteral("menu_export"), {}, [this] { _export_csv(); }},
+        {file, QStringLiteral("menu_export"), {}, [this] { _pane->export_csv(); }},
         {file, QStringLiteral("menu_open_dir"), {}, [this] { _open_dir(); }},
         {file, separator},
         {file, QStringLiteral("menu_exit"), {}, [this] { close(); }},
@@ -84,7 +84,7 @@ void MainWindow::_build_menu() {
         {tools, QStringLiteral("btn_retry_failed"), {}, [run, table] { run->retry_failed(table->failed_lines()); }},
         {tools, separator},
         {tools, QStringLiteral("menu_open_log_dir"), {}, [this] { _tools_open_log_dir(); }},
-        {tools, QStringLiteral("menu_export_failed"), {}, [this] { _tools_export_failed(); }},
+        {tools, QStringLiteral("menu_export_failed"), {}, [this] { _pane->tools_export_failed(); }},
         {tools, separator},
         {tools, QStringLiteral("detail_open_pdf"), {}, [this] { _open_local_pdf(); }},
 

@@ -1,7 +1,9 @@
 #include "results_pane.h"
 
+#include "engine/exports.h"
 #include "i18n.h"
 #include "log_view.h"
+#include "prompts.h"
 #include "results_table.h"
 #include "window_widgets.h"
 
@@ -17,6 +19,14 @@ namespace vellumark {
 namespace {
 
 constexpr int LOG_PANE_HEIGHT = 160;
+
+QList<DownloadResult> failed_only(const QList<DownloadResult>& results) {
+    QList<DownloadResult> failed;
+    for (const DownloadResult& result : results)
+        if (!result.success)
+            failed.append(result);
+    return failed;
+}
 
 } // namespace
 
@@ -67,7 +77,7 @@ QWidget* ResultsPane::_build_table_pane(QWidget* parent) {
         buttons->addWidget(b);
     layout->addLayout(buttons);
     connect(_retry_btn, &QPushButton::clicked, this, &ResultsPane::retry_failed_requested);
-    connect(_export_btn, &QPushButton::clicked, this, &ResultsPane::export_requested);
+    connect(_export_btn, &QPushButton::clicked, this, &ResultsPane::export_csv);
     connect(_open_dir_btn, &QPushButton::clicked, this, &ResultsPane::open_dir_requested);
     connect(_clear_results_btn, &QPushButton::clicked, this, &ResultsPane::clear_requested);
     return pane;
@@ -87,6 +97,7 @@ QWidget* ResultsPane::_build_log_pane(QWidget* parent) {
 }
 
 void ResultsPane::set_lang(const QString& lang) {
+    _lang = lang;
     const auto key = [&lang](const char* k) {
         return t(lang, QLatin1String(k));
     };
@@ -127,6 +138,49 @@ QList<int> ResultsPane::splitter_sizes() const {
 
 void ResultsPane::set_splitter_sizes(const QList<int>& sizes) {
     _splitter->setSizes(sizes);
+}
+
+void ResultsPane::export_csv() {
+    const QList<DownloadResult> results = _table->results();
+    if (results.isEmpty()) {
+        prompts::information(this, t(_lang, QStringLiteral("msg_no_data")),
+                             t(_lang, QStringLiteral("msg_no_results")));
+        return;
+    }
+    const QString path = prompts::save_file_name(this, t(_lang, QStringLiteral("export_dialog")),
+                                                 QStringLiteral("results.csv"),
+                                                 t(_lang, QStringLiteral("export_filter")));
+    if (path.isEmpty())
+        return;
+    if (const QString error = write_csv_export(path, results); !error.isEmpty()) {
+        _log->append_line(t(_lang, QStringLiteral("log_export_failed"),
+                            {{QStringLiteral("path"), path}, {QStringLiteral("error"), error}}),
+                          QStringLiteral("error"));
+        return;
+    }
+    _log->append_line(t(_lang, QStringLiteral("log_exported"), {{QStringLiteral("path"), path}}),
+                      QStringLiteral("success"));
+}
+
+void ResultsPane::tools_export_failed() {
+    const QList<DownloadResult> failed = failed_only(_table->results());
+    if (failed.isEmpty()) {
+        prompts::information(this, t(_lang, QStringLiteral("msg_no_data")),
+                             QStringLiteral("No failed items."));
+        return;
+    }
+    const QString path =
+        prompts::save_file_name(this, QStringLiteral("Export failed DOIs"), QString(),
+                                QStringLiteral("Text (*.txt);;CSV (*.csv)"));
+    if (path.isEmpty())
+        return;
+    if (const QString error = write_failed_doi_list(path, failed); !error.isEmpty()) {
+        emit status_message(QStringLiteral("Could not write ") + path + QStringLiteral(": ") +
+                            error);
+        return;
+    }
+    emit status_message(QStringLiteral("Exported ") + QString::number(failed.size()) +
+                        QStringLiteral(" failed DOIs to ") + path);
 }
 
 } // namespace vellumark

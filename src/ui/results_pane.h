@@ -1,5 +1,6 @@
 // The middle of the window: the progress of a run, the results table with its buttons (retry
-// the failed rows, export, open the output folder, clear), and the log below it.
+// the failed rows, export, open the output folder, clear), and the log below it. It writes the
+// exports of the results itself.
 #pragma once
 
 #include <QList>
@@ -35,18 +36,22 @@ public:
     // gets its own height back.
     void show_log(bool shown);
     QList<int> splitter_sizes() const;
+    // The results as CSV, and the failed DOIs as a list, to a file the user chooses.
+    void export_csv();
+    void tools_export_failed();
     void set_splitter_sizes(const QList<int>& sizes);
 
 signals:
     void retry_failed_requested();
-    void export_requested();
     void open_dir_requested();
     void clear_requested();
+    void status_message(const QString& text);
 
 private:
     QWidget* _build_table_pane(QWidget* parent);
     QWidget* _build_log_pane(QWidget* parent);
 
+    QString _lang = QStringLiteral("en");
     QLabel* _progress_lbl = nullptr;
     QProgressBar* _progress_bar = nullptr;
     QLabel* _progress_text = nullptr;
