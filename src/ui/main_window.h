@@ -86,7 +86,7 @@ private:
     void _open_settings();
     void _open_plugin_manager();
     void _show_about();
-    void _show_text_dialog(const QString& title_key, const QString& content_key);
+    void _show_text_dialog(const char* topic); // "usage" or "sources"
     void _tools_check_update();
     void _tools_open_log_dir();
     void _open_dir();

@@ -47,9 +47,10 @@ void MainWindow::_show_about() {
     prompts::run_dialog(*about);
 }
 
-void MainWindow::_show_text_dialog(const QString& title_key, const QString& content_key) {
-    const std::unique_ptr<QDialog> dialog =
-        make_text_dialog(_lang, _tr(title_key), _tr(content_key), this);
+void MainWindow::_show_text_dialog(const char* topic) {
+    const QString name = QLatin1String(topic);
+    const std::unique_ptr<QDialog> dialog = make_text_dialog(
+        _lang, _tr(name + QStringLiteral("_title")), _tr(name + QStringLiteral("_content")), this);
     prompts::run_dialog(*dialog);
 }
 

@@ -24,85 +24,86 @@ void MainWindow::_build_menu() {
     ResultsTable* table = _table;
     RowActions* rows = _table->actions();
     RunController* run = _run.get();
-    // The entries that act on the rows.
-    const auto on_rows = [rows](void (RowActions::*action)()) {
-        return [rows, action] {
-            (rows->*action)();
+    // An entry that calls an operation of a part without arguments.
+    const auto on = [](auto* part, auto action) {
+        return [part, action] {
+            (part->*action)();
         };
     };
-    const QString file = QStringLiteral("menu_file");
-    const QString edit = QStringLiteral("menu_edit");
-    const QString view = QStringLiteral("menu_view");
-    const QString tools = QStringLiteral("menu_tools");
-    const QString settings = QStringLiteral("menu_settings");
-    const QString help = QStringLiteral("menu_help");
-    const QString separator;
+    const bool detail_shown = SettingsView(_settings).detail_panel_visible();
     // clang-format off
     const QList<MenuEntry> entries = {
-        {file, QStringLiteral("menu_import"), {}, [this] { _input->import_file(); }},
-        {file, QStringLiteral("menu_export"), {}, [this] { _pane->export_csv(); }},
-        {file, QStringLiteral("menu_open_dir"), {}, [this] { _open_dir(); }},
-        {file, separator},
-        {file, QStringLiteral("menu_exit"), {}, [this] { close(); }},
+        {"menu_file", "menu_import", nullptr, on(_input, &InputPanel::import_file)},
+        {"menu_file", "menu_export", nullptr, on(_pane, &ResultsPane::export_csv)},
+        {"menu_file", "menu_open_dir", nullptr, on(this, &MainWindow::_open_dir)},
+        {"menu_file"},
+        {"menu_file", "menu_exit", nullptr, [this] { close(); }},
 
-        {edit, QStringLiteral("menu_select_all"), QStringLiteral("Ctrl+A"), on_rows(&RowActions::edit_select_all)},
-        {edit, QStringLiteral("menu_deselect"), {}, on_rows(&RowActions::edit_deselect)},
-        {edit, separator},
-        {edit, QStringLiteral("menu_copy_dois"), QStringLiteral("Ctrl+D"), on_rows(&RowActions::edit_copy_dois)},
-        {edit, QStringLiteral("menu_copy_titles"), {}, on_rows(&RowActions::edit_copy_titles)},
-        {edit, separator},
-        {edit, QStringLiteral("menu_remove_selected"), QStringLiteral("Delete"), on_rows(&RowActions::edit_remove_selected)},
-        {edit, QStringLiteral("menu_remove_failed"), {}, on_rows(&RowActions::edit_remove_failed)},
+        {"menu_edit", "menu_select_all", "Ctrl+A", on(rows, &RowActions::edit_select_all)},
+        {"menu_edit", "menu_deselect", nullptr, on(rows, &RowActions::edit_deselect)},
+        {"menu_edit"},
+        {"menu_edit", "menu_copy_dois", "Ctrl+D", on(rows, &RowActions::edit_copy_dois)},
+        {"menu_edit", "menu_copy_titles", nullptr, on(rows, &RowActions::edit_copy_titles)},
+        {"menu_edit"},
+        {"menu_edit", "menu_remove_selected", "Delete",
+         on(rows, &RowActions::edit_remove_selected)},
+        {"menu_edit", "menu_remove_failed", nullptr, on(rows, &RowActions::edit_remove_failed)},
 
-        {view, QStringLiteral("menu_view_log"), QStringLiteral("Ctrl+L"), {}, [this](bool on) { _pane->show_log(on); }, true},
-        {view, QStringLiteral("menu_view_side"), {}, {}, [this](bool on) { _input->setVisible(on); }, true},
-        {view, QStringLiteral("menu_view_detail"), QStringLiteral("Ctrl+I"), {}, [this](bool on) { _view_toggle_detail(on); },
-         SettingsView(_settings).detail_panel_visible(), QStringLiteral("Literature Details")},
-        {view, separator},
-        {view, QStringLiteral("menu_scroll_bottom"), {}, [table] { table->scrollToBottom(); }},
-        {view, QStringLiteral("menu_scroll_top"), {}, [table] { table->scrollToTop(); }},
-        {view, separator},
-        {view, QStringLiteral("menu_clear_log"), {}, [this] { _log->clear(); }},
+        {"menu_view", "menu_view_log", "Ctrl+L", {},
+         [this](bool on) { _pane->show_log(on); }, true},
+        {"menu_view", "menu_view_side", nullptr, {},
+         [this](bool on) { _input->setVisible(on); }, true},
+        {"menu_view", "menu_view_detail", "Ctrl+I", {},
+         [this](bool on) { _view_toggle_detail(on); }, detail_shown, "Literature Details"},
+        {"menu_view"},
+        {"menu_view", "menu_scroll_bottom", nullptr, [table] { table->scrollToBottom(); }},
+        {"menu_view", "menu_scroll_top", nullptr, [table] { table->scrollToTop(); }},
+        {"menu_view"},
+        {"menu_view", "menu_clear_log", nullptr, [this] { _log->clear(); }},
 
-        {tools, QStringLiteral("ctx_open_pdf"), QStringLiteral("Ctrl+O"), on_rows(&RowActions::results_open_pdf)},
-        {tools, QStringLiteral("ctx_open_folder"), {}, on_rows(&RowActions::results_open_folder)},
-        {tools, separator},
-        {tools, QStringLiteral("ctx_copy_doi"), {}, on_rows(&RowActions::results_copy_doi)},
-        {tools, QStringLiteral("ctx_copy_path"), {}, on_rows(&RowActions::results_copy_path)},
-        {tools, QStringLiteral("ctx_copy_title"), {}, on_rows(&RowActions::results_copy_title)},
-        {tools, separator},
-        {tools, QStringLiteral("ctx_search_scholar"), {}, on_rows(&RowActions::results_search_scholar)},
-        {tools, QStringLiteral("ctx_search_pubmed"), {}, on_rows(&RowActions::results_search_pubmed)},
-        {tools, QStringLiteral("ctx_open_doi"), {}, on_rows(&RowActions::results_open_doi)},
-        {tools, separator},
-        {tools, QStringLiteral("ctx_translate_title"), QStringLiteral("Ctrl+T"), on_rows(&RowActions::tools_translate_titles)},
-        {tools, QStringLiteral("ctx_translate_all"), {}, on_rows(&RowActions::tools_translate_all)},
-        {tools, QStringLiteral("ctx_restore_title"), {}, on_rows(&RowActions::results_restore_titles)},
-        {tools, QStringLiteral("ctx_restore_all_titles"), {}, on_rows(&RowActions::results_restore_all_titles)},
-        {tools, separator},
-        {tools, QStringLiteral("ctx_retry_one"), {}, on_rows(&RowActions::results_retry_selected)},
-        {tools, QStringLiteral("btn_retry_failed"), {}, [run, table] { run->retry_failed(table->failed_lines()); }},
-        {tools, separator},
-        {tools, QStringLiteral("menu_open_log_dir"), {}, [this] { _tools_open_log_dir(); }},
-        {tools, QStringLiteral("menu_export_failed"), {}, [this] { _pane->tools_export_failed(); }},
-        {tools, separator},
-        {tools, QStringLiteral("detail_open_pdf"), {}, [this] { _open_local_pdf(); }},
+        {"menu_tools", "ctx_open_pdf", "Ctrl+O", on(rows, &RowActions::results_open_pdf)},
+        {"menu_tools", "ctx_open_folder", nullptr, on(rows, &RowActions::results_open_folder)},
+        {"menu_tools"},
+        {"menu_tools", "ctx_copy_doi", nullptr, on(rows, &RowActions::results_copy_doi)},
+        {"menu_tools", "ctx_copy_path", nullptr, on(rows, &RowActions::results_copy_path)},
+        {"menu_tools", "ctx_copy_title", nullptr, on(rows, &RowActions::results_copy_title)},
+        {"menu_tools"},
+        {"menu_tools", "ctx_search_scholar", nullptr,
+         on(rows, &RowActions::results_search_scholar)},
+        {"menu_tools", "ctx_search_pubmed", nullptr, on(rows, &RowActions::results_search_pubmed)},
+        {"menu_tools", "ctx_open_doi", nullptr, on(rows, &RowActions::results_open_doi)},
+        {"menu_tools"},
+        {"menu_tools", "ctx_translate_title", "Ctrl+T",
+         on(rows, &RowActions::tools_translate_titles)},
+        {"menu_tools", "ctx_translate_all", nullptr, on(rows, &RowActions::tools_translate_all)},
+        {"menu_tools", "ctx_restore_title", nullptr, on(rows, &RowActions::results_restore_titles)},
+        {"menu_tools", "ctx_restore_all_titles", nullptr,
+         on(rows, &RowActions::results_restore_all_titles)},
+        {"menu_tools"},
+        {"menu_tools", "ctx_retry_one", nullptr, on(rows, &RowActions::results_retry_selected)},
+        {"menu_tools", "btn_retry_failed", nullptr,
+         [run, table] { run->retry_failed(table->failed_lines()); }},
+        {"menu_tools"},
+        {"menu_tools", "menu_open_log_dir", nullptr, on(this, &MainWindow::_tools_open_log_dir)},
+        {"menu_tools", "menu_export_failed", nullptr, on(_pane, &ResultsPane::tools_export_failed)},
+        {"menu_tools"},
+        {"menu_tools", "detail_open_pdf", nullptr, on(this, &MainWindow::_open_local_pdf)},
 
-        {settings, QStringLiteral("menu_settings_open"), {}, [this] { _open_settings(); }},
-        {settings, separator},
-        {settings, QStringLiteral("menu_plugins"), {}, [this] { _open_plugin_manager(); }},
-        {settings, separator},
+        {"menu_settings", "menu_settings_open", nullptr, on(this, &MainWindow::_open_settings)},
+        {"menu_settings"},
+        {"menu_settings", "menu_plugins", nullptr, on(this, &MainWindow::_open_plugin_manager)},
+        {"menu_settings"},
 
-        {help, QStringLiteral("menu_help_usage"), {}, [this] { _show_text_dialog(QStringLiteral("usage_title"), QStringLiteral("usage_content")); }},
-        {help, QStringLiteral("menu_help_sources"), {}, [this] { _show_text_dialog(QStringLiteral("sources_title"), QStringLiteral("sources_content")); }},
-        {help, separator},
-        {help, QStringLiteral("menu_about"), {}, [this] { _show_about(); }},
-        {help, separator},
-        {help, QStringLiteral("menu_check_update"), {}, [this] { _tools_check_update(); }},
+        {"menu_help", "menu_help_usage", nullptr, [this] { _show_text_dialog("usage"); }},
+        {"menu_help", "menu_help_sources", nullptr, [this] { _show_text_dialog("sources"); }},
+        {"menu_help"},
+        {"menu_help", "menu_about", nullptr, on(this, &MainWindow::_show_about)},
+        {"menu_help"},
+        {"menu_help", "menu_check_update", nullptr, on(this, &MainWindow::_tools_check_update)},
     };
     // clang-format on
     _menu = new MenuTable(menuBar(), entries);
-    QMenu* settings_menu = _menu->menu(settings);
+    QMenu* settings_menu = _menu->menu(QStringLiteral("menu_settings"));
     _build_lang_menu(settings_menu);
     settings_menu->addSeparator();
     _build_theme_menu(settings_menu);

@@ -12,21 +12,22 @@ MenuTable::MenuTable(QMenuBar* bar, const QList<MenuEntry>& entries)
     : QObject(bar)
     , _bar(bar) {
     for (const MenuEntry& line : entries) {
-        QMenu* menu = _menus.value(line.menu);
+        const QString menu_key = QLatin1String(line.menu);
+        QMenu* menu = _menus.value(menu_key);
         if (!menu) {
             menu = _bar->addMenu(QString());
-            _menus.insert(line.menu, menu);
-            _menu_keys.insert(menu, line.menu);
+            _menus.insert(menu_key, menu);
+            _menu_keys.insert(menu, menu_key);
         }
-        if (line.key.isEmpty()) {
+        if (!line.key) {
             menu->addSeparator();
             continue;
         }
-        QAction* action = add_entry(menu, line.key);
-        if (!line.shortcut.isEmpty())
-            action->setShortcut(QKeySequence(line.shortcut));
-        if (!line.fallback.isEmpty())
-            _fallbacks.insert(action, line.fallback);
+        QAction* action = add_entry(menu, QLatin1String(line.key));
+        if (line.shortcut)
+            action->setShortcut(QKeySequence(QLatin1String(line.shortcut)));
+        if (line.fallback)
+            _fallbacks.insert(action, QLatin1String(line.fallback));
         if (line.toggled) {
             action->setCheckable(true);
             action->setChecked(line.checked);

@@ -18,14 +18,14 @@ QT_END_NAMESPACE
 namespace vellumark {
 
 struct MenuEntry {
-    QString menu;          // the title key of its menu; menus stand in the order they first come
-    QString key = {};      // its text key; empty for a separator
-    QString shortcut = {}; // empty for none
+    const char* menu = nullptr; // the title key of its menu; menus stand in the order they come
+    const char* key = nullptr;  // its text key; none for a separator
+    const char* shortcut = nullptr;
     std::function<void()> handler = {};
     // Set for an entry that can be checked, which gets its state whenever it changes.
     std::function<void(bool)> toggled = {};
-    bool checked = false;  // the first state of an entry that can be checked
-    QString fallback = {}; // the text where a language's table lacks the key
+    bool checked = false;           // the first state of an entry that can be checked
+    const char* fallback = nullptr; // the text where a language's table lacks the key
 };
 
 class MenuTable : public QObject {
