@@ -2,6 +2,7 @@
 #include "run_controller.h"
 #include "support/cli_process.h"
 #include "support/files.h"
+#include "support/held_replies.h"
 #include "support/small_library.h"
 #include "support/test_utils.h"
 #include "support/window_fixture.h"
@@ -209,12 +210,8 @@ class HeldRunTest : public RunTest {
 protected:
     void SetUp() override {
         RunTest::SetUp();
-        world.route("unpaywall", "v2/10\\.5555/held.*", [this](const RecordedRequest&) {
-            ++arrived;
-            while (!released)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            return Reply::json(R"({"is_oa":false})");
-        });
+        world.route("unpaywall", "v2/10\\.5555/held.*",
+                    test::held_reply(arrived, released, Reply::json(R"({"is_oa":false})")));
     }
     void TearDown() override { released = true; }
 

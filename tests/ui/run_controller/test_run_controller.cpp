@@ -4,6 +4,7 @@
 #include "run_controller.h"
 #include "support/fake_world.h"
 #include "support/files.h"
+#include "support/held_replies.h"
 #include "support/small_library.h"
 #include "support/temp_settings.h"
 #include "support/test_utils.h"
@@ -232,12 +233,8 @@ class HeldRunControllerTest : public RunControllerTest {
 protected:
     void SetUp() override {
         RunControllerTest::SetUp();
-        world.route("unpaywall", "v2/10\\.5555/held.*", [this](const RecordedRequest&) {
-            ++arrived;
-            while (!released)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            return Reply::json(R"({"is_oa":false})");
-        });
+        world.route("unpaywall", "v2/10\\.5555/held.*",
+                    test::held_reply(arrived, released, Reply::json(R"({"is_oa":false})")));
     }
     void TearDown() override { released = true; }
 

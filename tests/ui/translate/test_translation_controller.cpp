@@ -1,6 +1,7 @@
 // The translation controller without a window: each translation comes back with the row it
 // was asked for, and a new run drops whatever the one it replaces still reports.
 #include "support/fake_world.h"
+#include "support/held_replies.h"
 #include "support/test_utils.h"
 #include "translation_controller.h"
 
@@ -21,21 +22,12 @@ namespace {
 
 constexpr int WAIT_MS = 60000; // a bound against hangs, never a speed claim
 
-// Google answers every title with "<target>:" and the title; a title starting with "Held" waits
-// until the test releases it.
+// Google echoes every title with its target language; titles starting with "Held" wait for the
+// test to release them.
 class TranslationControllerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        world.route("google_translate", "translate_a/single", [this](const RecordedRequest& r) {
-            const std::string q = r.param("q");
-            if (q.rfind("Held", 0) == 0) {
-                ++held;
-                while (!released)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            }
-            return Reply::json(
-                Json::array({Json::array({Json::array({r.param("tl") + ":" + q, q})})}).dump());
-        });
+        test::add_echo_translator(world, held, released);
         QObject::connect(&controller, &TranslationController::translated,
                          [this](RowId row, const QString& text) {
                              got.append(QString::number(row) + QLatin1Char('=') + text);
