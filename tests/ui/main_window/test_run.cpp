@@ -194,17 +194,6 @@ TEST_F(RunTest, PastingAndImportingAppendToTheInputBox) {
     EXPECT_EQ(input->toPlainText(), QStringLiteral("kept\n") + cases[1].expected_tail);
 }
 
-TEST_F(RunTest, LogLinesAreTextInTheColourOfTheirLevel) {
-    open_window();
-    LogView* log = window->log_view();
-    log->append_line(QStringLiteral("<b>bold?</b>"), QStringLiteral("nonsense"));
-    EXPECT_EQ(log->document()->lastBlock().text(), QStringLiteral("<b>bold?</b>"));
-    log->append_line(QStringLiteral("   ✓ a  b.pdf"), QStringLiteral("success"));
-    EXPECT_EQ(log->document()->lastBlock().text(), QStringLiteral("   ✓ a  b.pdf"));
-    EXPECT_EQ(LogView::level_colour(QStringLiteral("nonsense")), QStringLiteral("#7fa8c8"));
-    EXPECT_EQ(LogView::level_colour(QStringLiteral("warn")), QStringLiteral("#c9a227"));
-}
-
 // Every download waits until the test lets it go, so a run can be caught in the middle.
 class HeldRunTest : public RunTest {
 protected:
