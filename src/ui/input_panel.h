@@ -3,6 +3,7 @@
 // the run allows it is told (set_controls).
 #pragma once
 
+#include "i18n.h"
 #include "run_controller.h"
 
 #include <QString>

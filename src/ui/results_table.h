@@ -13,9 +13,7 @@
 
 #include "engine/records.h"
 #include "net/endpoints.h"
-#include "row_id.h"
-#include "run_controller.h"
-#include "translation_controller.h"
+#include "row_records.h"
 
 #include <QHash>
 #include <QList>

@@ -5,8 +5,7 @@
 #pragma once
 
 #include "net/endpoints.h"
-#include "run_controller.h"
-#include "translation_controller.h"
+#include "row_records.h"
 
 #include <QList>
 #include <QObject>

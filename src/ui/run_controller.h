@@ -9,7 +9,7 @@
 #include "engine/records.h"
 #include "engine/run_journal.h"
 #include "i18n.h"
-#include "row_id.h"
+#include "row_records.h"
 
 #include <QList>
 #include <QMap>
@@ -35,12 +35,6 @@ struct RunControls {
     bool resume = false;
     bool stop = false;
     bool operator==(const RunControls&) const = default;
-};
-
-// A line sent again, and the row it is shown in.
-struct RetryLine {
-    QString text;
-    RowId row = 0;
 };
 
 class RunController : public QObject {

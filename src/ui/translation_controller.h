@@ -7,7 +7,7 @@
 #pragma once
 
 #include "net/endpoints.h"
-#include "row_id.h"
+#include "row_records.h"
 
 #include <QList>
 #include <QObject>
@@ -23,12 +23,6 @@ QT_END_NAMESPACE
 namespace vellumark {
 
 class TranslateWorker;
-
-// A title to translate and the row it belongs to.
-struct TitleToTranslate {
-    RowId row = 0;
-    QString title;
-};
 
 class TranslationController : public QObject {
     Q_OBJECT
