@@ -156,66 +156,19 @@ void MainWindow::_connect_run() {
             this, _tr(QStringLiteral("msg_run_not_started")),
             _tr(QStringLiteral("msg_run_not_started_body"), {{QStringLiteral("error"), error}}));
     });
-    connect(run, &RunController::download_started, this, [this](const QStringList& lines) {
-        _table->clear_rows();
-        const int n = static_cast<int>(lines.size());
-        _pane->reset_progress(n);
-        _header->set_total(n);
-        _header->set_outcomes(0, 0);
-        _log->clear();
-        const QString pending = _table->pending_word();
-        for (const QString& line : lines)
-            _table->append_pending(line, pending);
-    });
-    connect(run, &RunController::retry_started, this,
-            [this](const QList<RowId>& rows, bool single) {
-                _table->mark_retrying(rows, single);
-                if (!single)
-                    _pane->reset_progress(static_cast<int>(rows.size()));
-            });
+    connect(run, &RunController::download_started, _pane, &ResultsPane::show_run_started);
+    connect(run, &RunController::retry_started, _pane, &ResultsPane::show_retrying);
     connect(run, &RunController::controls_changed, _input, &InputPanel::set_controls);
     connect(run, &RunController::progress, _pane, &ResultsPane::set_progress);
-    connect(run, &RunController::item_started, this, [this](const QString& doi) {
-        if (const int row = _table->row_for_started(doi); row >= 0)
-            _table->show_downloading(
-                row, _tr(QStringLiteral("downloading_text"),
-                         {{QStringLiteral("default"), QStringLiteral("Downloading")}}));
-    });
-    connect(run, &RunController::item_done, this, [this](const DownloadResult& result) {
-        int row = _table->row_for_result(result);
-        if (row < 0)
-            row = _table->append_pending(result.doi, QString());
-        _table->show_result(row, result, _table->status_word(result));
-        _header->set_outcomes(_table->success_count(), _table->failure_count());
-    });
-    connect(run, &RunController::retry_item_done, this,
-            [this](const DownloadResult& result, RowId id) {
-                if (const int row = _table->row_of(id); row >= 0)
-                    _table->show_result(row, result, _table->status_word(result));
-                _header->set_outcomes(_table->success_count(), _table->failure_count());
-            });
-    connect(run, &RunController::item_checked, this, [this](const DownloadResult& result) {
-        const int row = _table->row_awaiting_check(result);
-        if (row >= 0 && result.verification)
-            _table->show_check(row, result,
-                               _tr(QStringLiteral("tip_verification"),
-                                   {{QStringLiteral("result"), *result.verification}}));
-    });
+    connect(run, &RunController::item_started, _pane, &ResultsPane::show_item_started);
+    connect(run, &RunController::item_done, _pane, &ResultsPane::show_item_done);
+    connect(run, &RunController::retry_item_done, _pane, &ResultsPane::show_retry_item_done);
+    connect(run, &RunController::item_checked, _pane, &ResultsPane::show_item_checked);
     connect(run, &RunController::log, _log, &LogView::append_line);
     connect(run, &RunController::status, this,
             [this](const QString& text) { statusBar()->showMessage(text); });
-    connect(run, &RunController::finished, this, [this] {
-        const int ok = _table->success_count();
-        const int bad = _table->failure_count();
-        statusBar()->showMessage(
-            _tr(QStringLiteral("status_finished"),
-                {{QStringLiteral("ok"), ok},
-                 {QStringLiteral("bad"), bad},
-                 {QStringLiteral("path"), SettingsView(_settings).out_dir()}}));
-        _log->append_line(_tr(QStringLiteral("log_done"),
-                              {{QStringLiteral("ok"), ok}, {QStringLiteral("bad"), bad}}),
-                          QStringLiteral("success"));
-    });
+    connect(run, &RunController::finished, this,
+            [this] { _pane->show_run_end(SettingsView(_settings).out_dir()); });
     connect(run, &RunController::close_ready, this, &MainWindow::close);
 }
 
@@ -227,7 +180,8 @@ void MainWindow::_connect_parts() {
     connect(_input, &InputPanel::log, _log, &LogView::append_line);
     connect(_pane, &ResultsPane::status_message, this, show_status);
     connect(_pane, &ResultsPane::open_dir_requested, this, &MainWindow::_open_dir);
-    connect(_pane, &ResultsPane::clear_requested, this, &MainWindow::_clear_results);
+    connect(_pane, &ResultsPane::total_changed, _header, &WindowHeader::set_total);
+    connect(_pane, &ResultsPane::outcomes_changed, _header, &WindowHeader::set_outcomes);
     connect(_log, &LogView::status_message, this, show_status);
     connect(_table->actions(), &RowActions::status_message, this, show_status);
     connect(_table->actions(), &RowActions::log, _log, &LogView::append_line);
@@ -261,13 +215,6 @@ void MainWindow::_connect_parts() {
 void MainWindow::_update_stats() {
     _header->set_total(_table->rowCount());
     _header->set_outcomes(_table->success_count(), _table->failure_count());
-}
-
-void MainWindow::_clear_results() {
-    _table->clear_rows();
-    _pane->set_progress(0, 0);
-    _update_stats();
-    _log->clear();
 }
 
 void MainWindow::_on_download_citations(const QStringList& dois) {

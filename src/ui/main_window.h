@@ -69,7 +69,6 @@ private:
     void _save_geometry();
     void _save_settings();
     void _update_stats();
-    void _clear_results();
     void _on_download_citations(const QStringList& dois);
     // The menu table, languages and themes (main_window_menu.cpp).
     void _build_menu();

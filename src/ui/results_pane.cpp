@@ -79,7 +79,7 @@ QWidget* ResultsPane::_build_table_pane(QWidget* parent) {
     connect(_retry_btn, &QPushButton::clicked, this, &ResultsPane::retry_failed_requested);
     connect(_export_btn, &QPushButton::clicked, this, &ResultsPane::export_csv);
     connect(_open_dir_btn, &QPushButton::clicked, this, &ResultsPane::open_dir_requested);
-    connect(_clear_results_btn, &QPushButton::clicked, this, &ResultsPane::clear_requested);
+    connect(_clear_results_btn, &QPushButton::clicked, this, &ResultsPane::clear_results);
     return pane;
 }
 
@@ -138,6 +138,75 @@ QList<int> ResultsPane::splitter_sizes() const {
 
 void ResultsPane::set_splitter_sizes(const QList<int>& sizes) {
     _splitter->setSizes(sizes);
+}
+
+void ResultsPane::show_run_started(const QStringList& lines) {
+    _table->clear_rows();
+    const int n = static_cast<int>(lines.size());
+    reset_progress(n);
+    emit total_changed(n);
+    emit outcomes_changed(0, 0);
+    _log->clear();
+    const QString pending = _table->pending_word();
+    for (const QString& line : lines)
+        _table->append_pending(line, pending);
+}
+
+void ResultsPane::show_retrying(const QList<RowId>& rows, bool single) {
+    _table->mark_retrying(rows, single);
+    if (!single)
+        reset_progress(static_cast<int>(rows.size()));
+}
+
+void ResultsPane::show_item_started(const QString& doi) {
+    if (const int row = _table->row_for_started(doi); row >= 0)
+        _table->show_downloading(row,
+                                 t(_lang, QStringLiteral("downloading_text"),
+                                   {{QStringLiteral("default"), QStringLiteral("Downloading")}}));
+}
+
+void ResultsPane::show_item_done(const DownloadResult& result) {
+    int row = _table->row_for_result(result);
+    if (row < 0)
+        row = _table->append_pending(result.doi, QString());
+    _table->show_result(row, result, _table->status_word(result));
+    _report_outcomes();
+}
+
+void ResultsPane::show_retry_item_done(const DownloadResult& result, RowId id) {
+    if (const int row = _table->row_of(id); row >= 0)
+        _table->show_result(row, result, _table->status_word(result));
+    _report_outcomes();
+}
+
+void ResultsPane::show_item_checked(const DownloadResult& result) {
+    const int row = _table->row_awaiting_check(result);
+    if (row >= 0 && result.verification)
+        _table->show_check(row, result,
+                           t(_lang, QStringLiteral("tip_verification"),
+                             {{QStringLiteral("result"), *result.verification}}));
+}
+
+void ResultsPane::show_run_end(const QString& out_dir) {
+    const int ok = _table->success_count();
+    const int bad = _table->failure_count();
+    emit status_message(t(_lang, QStringLiteral("status_finished"),
+                          {{QStringLiteral("ok"), ok},
+                           {QStringLiteral("bad"), bad},
+                           {QStringLiteral("path"), out_dir}}));
+    _log->append_line(t(_lang, QStringLiteral("log_done"),
+                        {{QStringLiteral("ok"), ok}, {QStringLiteral("bad"), bad}}),
+                      QStringLiteral("success"));
+}
+
+void ResultsPane::_report_outcomes() {
+    emit outcomes_changed(_table->success_count(), _table->failure_count());
+}
+
+void ResultsPane::clear_results() {
+    _table->clear_rows();
+    set_progress(0, 0);
+    _log->clear();
 }
 
 void ResultsPane::export_csv() {
