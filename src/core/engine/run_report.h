@@ -68,7 +68,7 @@ struct RunReport {
     QList<QPair<QString, int>> pdfs_per_source; // most first
     QList<ReportGroup> by_publisher;            // most sought first
     QList<ReportGroup> by_year;                 // oldest first, unknown last
-    QList<ReportPaper> papers;                  // in the order of the run
+    QList<ReportPaper> papers; // the records' in their order, then the lines never reached
 
     int failed(FailureCategory category) const;
     int not_retrieved() const { return sought - retrieved; }

@@ -19,7 +19,8 @@ p.meta{color:#52606d;margin-top:0}
 table{border-collapse:collapse;margin:.6em 0}th,td{padding:.25em .7em;text-align:left;
 vertical-align:top;border-bottom:1px solid #e4e7eb}th{background:#f3f5f7}
 td.n{text-align:right;font-variant-numeric:tabular-nums}tr.sub td:first-child{padding-left:2em;color:#52606d}
-.side{display:flex;gap:2.5em;flex-wrap:wrap;align-items:flex-start}
+.side{display:flex;gap:2.5em;flex-wrap:wrap;align-items:flex-start}.charts{display:flex;
+flex-direction:column;gap:1.2em}ul.reasons li{overflow-wrap:anywhere}
 .cat{white-space:nowrap}ul.reasons{margin:0;padding-left:1.1em}
 td.unknown{color:#9aa5b1}small{color:#52606d}
 )";
@@ -140,7 +141,7 @@ QString charts(const RunReport& r) {
     QList<Bar> failures;
     for (FailureCategory category : failure_categories())
         failures.append({failure_text(category), r.failed(category), colour_of(category)});
-    return QStringLiteral("<div class=\"side\">\n") +
+    return QStringLiteral("<div class=\"charts\">\n") +
            bar_chart(QStringLiteral("PDFs per source"), sources) +
            bar_chart(QStringLiteral("Failures per category"), failures) +
            QStringLiteral("</div>\n");
