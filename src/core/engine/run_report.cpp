@@ -2,6 +2,7 @@
 
 #include "engine/exports.h"
 #include "engine/resolver.h"
+#include "engine/verification.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -250,11 +251,11 @@ void count_papers(RunReport& report) {
             sources.append({paper.source, 1});
         else
             ++source->second;
-        if (paper.verification == QLatin1String("verified"))
+        if (paper.verification == QLatin1String(verification::VERIFIED))
             ++report.verified;
-        else if (paper.verification == QLatin1String("title match"))
+        else if (paper.verification == QLatin1String(verification::TITLE_MATCH))
             ++report.title_match;
-        else if (paper.verification == QLatin1String("unverified"))
+        else if (paper.verification == QLatin1String(verification::UNVERIFIED))
             ++report.unverified;
         else
             ++report.unchecked;
@@ -272,8 +273,8 @@ bool ReportPaper::has_doi() const {
 }
 
 QString ReportPaper::doi_prefix() const {
-    return has_doi() ? doi.trimmed().section(QRegularExpression(QStringLiteral("[/\\\\]")), 0, 0)
-                     : QString();
+    static const QRegularExpression separator(QStringLiteral("[/\\\\]"));
+    return has_doi() ? doi.trimmed().section(separator, 0, 0) : QString();
 }
 
 int RunReport::failed(FailureCategory category) const {

@@ -82,8 +82,9 @@ QString counts_table(const RunReport& r) {
         if (category != FailureCategory::TitleNotFound)
             html += count_row(to_std(failure_text(category)).c_str(), failure_text(category),
                               r.failed(category), true);
-    html += count_row("verified", QStringLiteral("Verified (the DOI is in the PDF)"), r.verified);
-    html += count_row("title_match", QStringLiteral("Title match"), r.title_match);
+    html += count_row("verified", QStringLiteral("Verified (the PDF names its DOI)"), r.verified);
+    html += count_row("title_match", QStringLiteral("Title match (only the title found)"),
+                      r.title_match);
     html += count_row("unverified", QStringLiteral("Unverified"), r.unverified);
     html += count_row("unchecked", QStringLiteral("Not checked"), r.unchecked);
     return html + QStringLiteral("</table>\n");
