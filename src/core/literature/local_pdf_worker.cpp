@@ -13,23 +13,17 @@ LocalPdfWorker::LocalPdfWorker(QString path, PdfTextReader reader, QObject* pare
 void LocalPdfWorker::run() {
     run_guarded(
         [this] {
-            const PdfText text = _reader.read(_path);
+            // The printed lines with their places: where an entry begins shows in the layout.
+            PdfTextRequest request;
+            request.lines = true;
+            const PdfText text = _reader.read(_path, request);
             if (text.ok())
-                emit done(ReferenceExtractor::_extract_refs_from_text(_document_text(text.pages)));
+                emit done(ReferenceExtractor::_extract_refs_from_lines(placed_lines(text.pages)));
             else
                 emit error(text.error);
         },
         [this](const QString& message) { emit error(message); });
     emit finished();
-}
-
-QString LocalPdfWorker::_document_text(const QStringList& pages) {
-    QString text;
-    for (const QString& page : pages) {
-        if (!page.isEmpty())
-            text += page + '\n';
-    }
-    return text;
 }
 
 } // namespace vellumark

@@ -115,6 +115,8 @@ PdfText PdfTextReader::read(const QString& pdf_path, const PdfTextRequest& reque
         arguments << QStringLiteral("--first-pages") << QString::number(request.first_pages);
     if (request.metadata)
         arguments << QStringLiteral("--metadata");
+    if (request.lines)
+        arguments << QStringLiteral("--lines");
     helper.setArguments(arguments << pdf_path);
     helper.setStandardInputFile(QProcess::nullDevice());
     helper.start(QIODevice::ReadOnly);
