@@ -44,22 +44,25 @@ bool parse_record(const QString& record, PrintedLine& line) {
     return !line.text.isEmpty();
 }
 
-double median(QList<double> values) {
-    if (values.isEmpty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-// The usual distance from one line's top to the next one's on a page.
+// The usual distance from one line's top to the next one's on a page: the lower quartile, as
+// on a page of few lines the gaps around a head or a heading are a good share of them.
 double line_pitch(const QList<const PrintedLine*>& by_top) {
     QList<double> steps;
-    for (qsizetype i = 1; i < by_top.size(); ++i) {
-        const double step = by_top[i]->top - by_top[i - 1]->top;
-        if (step > by_top[i]->size * 0.3)
-            steps << step;
+    // Within a column: the lines of two columns need not share their baselines.
+    for (int column = 0; column < 2; ++column) {
+        const PrintedLine* above = nullptr;
+        for (const PrintedLine* line : by_top) {
+            if (line->column() != column)
+                continue;
+            if (above && line->top - above->top > line->size * 0.3)
+                steps << line->top - above->top;
+            above = line;
+        }
     }
-    return median(steps);
+    if (steps.isEmpty())
+        return 0;
+    std::sort(steps.begin(), steps.end());
+    return steps[steps.size() / 4];
 }
 
 // Marks the lines at the top and the bottom edge that stand apart from the rest of the page,

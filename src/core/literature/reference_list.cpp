@@ -145,7 +145,10 @@ public:
         while (first > _start && _lines[first - 1].page == line.page)
             --first;
         QList<const PrintedLine*> same;
+        // Up to where the section visibly ends: an appendix's paragraphs have indents too.
         for (qsizetype j = first; j < _lines.size() && _lines[j].page == line.page; ++j) {
+            if (j > i && _is_next_section(_lines[j]))
+                break;
             if (!_lines[j].margin && _lines[j].column() == line.column())
                 same << &_lines[j];
         }
@@ -187,14 +190,19 @@ private:
         return true;
     }
 
+    // A heading, or a line in a larger font than the section's.
+    bool _is_next_section(const PrintedLine& line) const {
+        if (NEXT_HEADING.match(line.text).hasMatch() || HEADING.match(line.text).hasMatch())
+            return true;
+        return line.placed() && _size > 0 && line.size > _size + 0.8;
+    }
+
     bool _ends_before(qsizetype i) const {
         const PrintedLine& line = _lines[i];
-        if (NEXT_HEADING.match(line.text).hasMatch() || HEADING.match(line.text).hasMatch())
+        if (_is_next_section(line))
             return true;
         if (!line.placed() || _size <= 0)
             return false;
-        if (line.size > _size + 0.8)
-            return true;
         const PrintedLine& previous = _lines[_previous];
         return previous.page == line.page && previous.column() == line.column() && _pitch > 0 &&
                line.top - previous.top > 2.5 * _pitch;
