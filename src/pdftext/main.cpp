@@ -119,11 +119,41 @@ bool continues_line(const Line& line, const poppler::text_box& word) {
            box.x() - line.box.right() < 3 * std::max(line.size, 1.0);
 }
 
+void append_utf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out.push_back(char(c));
+    } else if (c < 0x800) {
+        out.push_back(char(0xc0 | (c >> 6)));
+        out.push_back(char(0x80 | (c & 0x3f)));
+    } else if (c < 0x10000) {
+        out.push_back(char(0xe0 | (c >> 12)));
+        out.push_back(char(0x80 | ((c >> 6) & 0x3f)));
+        out.push_back(char(0x80 | (c & 0x3f)));
+    } else {
+        out.push_back(char(0xf0 | (c >> 18)));
+        out.push_back(char(0x80 | ((c >> 12) & 0x3f)));
+        out.push_back(char(0x80 | ((c >> 6) & 0x3f)));
+        out.push_back(char(0x80 | (c & 0x3f)));
+    }
+}
+
+// A word's UTF-16 text as UTF-8 on one line. Converted here rather than by ustring::to_utf8,
+// which opens a converter for every call, once for every word of the document.
 std::string one_line_text(const poppler::ustring& text) {
-    std::vector<char> utf8 = text.to_utf8();
-    std::replace_if(
-        utf8.begin(), utf8.end(), [](char c) { return c == '\n' || c == '\t' || c == '\r'; }, ' ');
-    return {utf8.begin(), utf8.end()};
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t c = text[i];
+        if (c >= 0xd800 && c < 0xdc00 && i + 1 < text.size() && text[i + 1] >= 0xdc00 &&
+            text[i + 1] < 0xe000) {
+            c = 0x10000 + ((c - 0xd800) << 10) + (text[i + 1] - 0xdc00);
+            ++i;
+        } else if (c >= 0xd800 && c < 0xe000) {
+            c = 0xfffd; // half of a pair
+        }
+        append_utf8(out, c == '\n' || c == '\t' || c == '\r' ? char32_t(' ') : c);
+    }
+    return out;
 }
 
 std::vector<Line> page_lines(const poppler::page& page) {
