@@ -213,7 +213,8 @@ private:
         QList<double> sizes;
         QList<double> steps;
         const PrintedLine* previous = nullptr;
-        for (qsizetype i = _at; i < _lines.size() && sizes.size() < SAMPLE_LINES; ++i) {
+        const qsizetype end = std::min(_lines.size(), _at + 4 * SAMPLE_LINES);
+        for (qsizetype i = _at; i < end && sizes.size() < SAMPLE_LINES; ++i) {
             const PrintedLine& line = _lines[i];
             if (!line.placed() || line.margin)
                 continue;
