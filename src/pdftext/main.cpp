@@ -1,8 +1,9 @@
 // vellumark-pdftext: prints the text of a PDF file page by page, so that a malformed file can
 // crash or hang this small process instead of the application.
 //
-// Usage: vellumark-pdftext [--first-pages N] [--metadata] [--lines] FILE.pdf
+// Usage: vellumark-pdftext [--first-pages N] [--skip-pages N] [--metadata] [--lines] FILE.pdf
 //   --first-pages N  only the first N pages (all when the document has fewer)
+//   --skip-pages N   the first N pages printed without text, as if they had none
 //   --metadata       also the document information and the XMP metadata packet
 //   --lines          each page as its printed lines with their positions and fonts
 //
@@ -235,6 +236,7 @@ std::vector<char> metadata_text(const poppler::document& doc) {
 struct Request {
     std::string path;
     int first_pages = -1; // all
+    int skip_pages = 0;
     bool metadata = false;
     bool lines = false;
 };
@@ -261,7 +263,7 @@ int print_text(const Request& request) {
     const int count =
         request.first_pages < 0 ? doc->pages() : std::min(doc->pages(), request.first_pages);
     for (int i = 0; i < count; ++i) {
-        std::unique_ptr<poppler::page> page(doc->create_page(i));
+        std::unique_ptr<poppler::page> page(i < request.skip_pages ? nullptr : doc->create_page(i));
         if (!page)
             write_frame("page", {});
         else
@@ -282,12 +284,12 @@ bool parse_request(int argc, char** argv, Request& request) {
             request.metadata = true;
         } else if (option == "--lines") {
             request.lines = true;
-        } else if (option == "--first-pages" && at + 1 < argc - 1) {
+        } else if ((option == "--first-pages" || option == "--skip-pages") && at + 1 < argc - 1) {
             char* end = nullptr;
             const long n = std::strtol(argv[++at], &end, 10);
             if (*end != '\0' || n < 0 || n > 1'000'000)
                 return false;
-            request.first_pages = int(n);
+            (option == "--first-pages" ? request.first_pages : request.skip_pages) = int(n);
         } else {
             return false;
         }
@@ -303,8 +305,10 @@ bool parse_request(int argc, char** argv, Request& request) {
 int main(int argc, char** argv) {
     Request request;
     if (!parse_request(argc, argv, request))
-        return fail("usage: vellumark-pdftext [--first-pages N] [--metadata] [--lines] FILE.pdf",
-                    EXIT_USAGE);
+        return fail(
+            "usage: vellumark-pdftext [--first-pages N] [--skip-pages N] [--metadata] [--lines] "
+            "FILE.pdf",
+            EXIT_USAGE);
     try {
         return print_text(request);
     } catch (const std::bad_alloc&) {

@@ -26,6 +26,7 @@ struct PdfTextRequest {
     bool metadata = false;
     // Each page as its printed lines with their places and fonts instead of plain text.
     bool lines = false;
+    int skip_pages = 0; // the first pages come back empty, unread
 };
 
 struct PdfText {

@@ -83,6 +83,16 @@ ReferenceExtractor::_extract_refs_from_lines(const QList<PrintedLine>& lines) {
     return entries;
 }
 
+int ReferenceExtractor::_first_list_page(const QStringList& pages) {
+    for (int page = 0; page < pages.size(); ++page) {
+        for (const PrintedLine& line : plain_lines(pages[page])) {
+            if (ReferenceList::may_open_list(line.text))
+                return page;
+        }
+    }
+    return -1;
+}
+
 ReferenceEntry ReferenceExtractor::_entry(const QList<PrintedLine>& lines,
                                           const EntryLines& entry) {
     QStringList rows;

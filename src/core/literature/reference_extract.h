@@ -18,6 +18,9 @@ public:
     static QList<ReferenceEntry> _extract_refs_from_text(const QString& text);
     // The same from the printed lines of a PDF, whose places tell where entries begin.
     static QList<ReferenceEntry> _extract_refs_from_lines(const QList<PrintedLine>& lines);
+    // The first page, of the plain text of all pages, on which a reference list may begin; -1
+    // when it begins on none.
+    static int _first_list_page(const QStringList& pages);
 
 private:
     static ReferenceEntry _entry(const QList<PrintedLine>& lines, const EntryLines& entry);

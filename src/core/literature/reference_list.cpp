@@ -36,6 +36,10 @@ const QRegularExpression HEADING =
           R"((?:references|bibliography|literature|works cited|literature cited|literatur|)"
           R"(literaturverzeichnis|bibliographie|références|referencias|список литературы)\s*:?$)",
           true);
+const QRegularExpression LIST_NAME =
+    regex(R"(references|bibliography|literatur|works cited|bibliographie|références|referencias|)"
+          R"(список литературы)",
+          true);
 // Headings of what commonly follows a reference list.
 const QRegularExpression NEXT_HEADING =
     regex("^" SECTION_NUMBER
@@ -249,6 +253,13 @@ QList<EntryLines> ReferenceList::entries() const {
         }
     }
     return best;
+}
+
+bool ReferenceList::may_open_list(const QString& text) {
+    if (LIST_NAME.match(text).hasMatch())
+        return true;
+    const auto marker = marker_of(text.trimmed());
+    return marker && marker->number == 1;
 }
 
 QList<ReferenceList::Candidate> ReferenceList::_candidates() const {

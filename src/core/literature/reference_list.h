@@ -21,6 +21,11 @@ public:
 
     QList<EntryLines> entries() const;
 
+    // Whether a line of plain text may open a reference list: it names one, or it is the first
+    // entry of a numbered list. Looser than the reading itself, so that the pages before the
+    // first such line can be left unread.
+    static bool may_open_list(const QString& text);
+
 private:
     struct Candidate {
         qsizetype start; // first line after the heading, or the first entry's line

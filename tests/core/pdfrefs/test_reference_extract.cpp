@@ -212,3 +212,25 @@ TEST(ReferenceHeuristicDoi, IsTheFirstMatchWithoutTrailingPunctuation) {
 }
 
 } // namespace
+
+namespace {
+
+// Pages before the first one that may open a list are not read for their layout.
+TEST(ReferenceListStart, IsTheFirstPageThatNamesOrOpensAList) {
+    const struct {
+        QStringList pages;
+        int first;
+    } cases[] = {
+        {{u("Intro text"), u("More text"), u("Body\n7 Literaturverzeichnis\nA, B. 2001.")}, 2},
+        {{u("Intro"), u("as the references therein show"), u("REFERENCES")}, 1},
+        {{u("Intro"), u("  [1] First entry, Science 2001;")}, 1},
+        {{u("1. Introduction"), u("References")}, 0},
+        {{u("Intro [1] cited"), u("2. Methods"), u("[2] Second")}, -1},
+        {{}, -1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ReferenceExtractor::_first_list_page(c.pages), c.first)
+            << c.pages.join('|').toStdString();
+}
+
+} // namespace
