@@ -20,6 +20,8 @@ constexpr int MAX_LINES_BEFORE_FIRST_MARKER = 3;
 constexpr int SAMPLE_LINES = 12;
 // Entries in a row without a year or an identifier after which an author-year list has ended.
 constexpr int MAX_ENTRIES_WITHOUT_EVIDENCE = 2;
+// Lines of an entry past which it is rather a paragraph of text.
+constexpr qsizetype MAX_REFERENCE_LINES = 12;
 
 QRegularExpression regex(const char* pattern, bool ignore_case = false) {
     QRegularExpression::PatternOptions options = QRegularExpression::UseUnicodePropertiesOption;
@@ -46,7 +48,9 @@ const QRegularExpression NEXT_HEADING =
           R"((?:appendix|appendices|anhang|annex|supplementary|supporting information|)"
           R"(acknowledge?ments?|danksagung|about the authors?|authors?|author information|)"
           R"(autor(?:inn)?en|anschrift|addresses|correspondence|notes|endnotes|anmerkungen|)"
-          R"(biograph(?:y|ies)|index)\b[^.]{0,60}$)",
+          R"(biograph(?:y|ies)|index|bisher erschienen|in dieser reihe|previously published|)"
+          R"(also (?:published|available) in this series|recent (?:discussion|working) papers)\b)"
+          R"([^.]{0,60}$)",
           true);
 const QRegularExpression CAPTION =
     regex(R"(^(?:fig(?:ure)?|tab(?:le)?|abb(?:ildung)?|tabelle)\.?\s*\d+[.:])", true);
@@ -95,8 +99,9 @@ bool has_evidence(const QList<PrintedLine>& lines, const EntryLines& entry) {
 }
 
 int evidence_count(const QList<PrintedLine>& lines, const QList<EntryLines>& entries) {
-    return int(std::count_if(entries.begin(), entries.end(),
-                             [&](const EntryLines& e) { return has_evidence(lines, e); }));
+    return int(std::count_if(entries.begin(), entries.end(), [&](const EntryLines& e) {
+        return e.size() <= MAX_REFERENCE_LINES && has_evidence(lines, e);
+    }));
 }
 
 } // namespace
@@ -331,8 +336,11 @@ QList<EntryLines> ReferenceList::_author_year(SectionFlow& flow, qsizetype first
         !opening.placed() || opening.left < flow.column_of(first).base + 0.5 * opening.size;
     int without_evidence = 0;
     qsizetype previous = first;
+    const auto looks_like_reference = [&](const EntryLines& entry) {
+        return entry.size() <= MAX_REFERENCE_LINES && has_evidence(_lines, entry);
+    };
     const auto close_entry = [&] {
-        without_evidence = has_evidence(_lines, entries.last()) ? 0 : without_evidence + 1;
+        without_evidence = looks_like_reference(entries.last()) ? 0 : without_evidence + 1;
         return without_evidence < MAX_ENTRIES_WITHOUT_EVIDENCE;
     };
     for (qsizetype i = flow.next(); i >= 0; i = flow.next()) {
@@ -351,7 +359,7 @@ QList<EntryLines> ReferenceList::_author_year(SectionFlow& flow, qsizetype first
     }
     close_entry();
     // The entries after the last one that looks like a reference are what follows the list.
-    while (!entries.isEmpty() && !has_evidence(_lines, entries.last()))
+    while (!entries.isEmpty() && !looks_like_reference(entries.last()))
         entries.removeLast();
     return entries;
 }

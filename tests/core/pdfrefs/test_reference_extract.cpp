@@ -45,6 +45,18 @@ TEST_P(ReferenceHeuristic, CutsEntriesAndFindsDoiAndYear) {
 
 const QString LONG_TAIL = QString(195, 'a');
 
+// Three paragraphs of 13 lines, each citing work of some year.
+const QString LITERATURE_REVIEW = [] {
+    QString text;
+    for (int paragraph = 0; paragraph < 3; ++paragraph) {
+        for (int line = 0; line < 13; ++line)
+            text += QStringLiteral("Earlier work (Smith %1) found effects of the load.\n")
+                        .arg(1990 + line);
+        text += '\n';
+    }
+    return text;
+}();
+
 INSTANTIATE_TEST_SUITE_P(
     Texts, ReferenceHeuristic,
     ::testing::Values(
@@ -127,6 +139,13 @@ INSTANTIATE_TEST_SUITE_P(
                       u("References\nSmith, J. 2001. Title one.\nJones, K. 2002. Title two.\n"
                         "Doe, Jane, University of Somewhere.\nRoe, Rick, Institute of "
                         "Elsewhere.\nPoe, Pat, College of Nowhere."),
+                      {{{}, u("Smith, J. 2001. Title one."), u("2001")},
+                       {{}, u("Jones, K. 2002. Title two."), u("2002")}}},
+        // A review of the literature under a heading of that name has years in every paragraph,
+        // but paragraphs are no entries.
+        HeuristicCase{"ParagraphsAreNoEntries",
+                      u("2 Literature\n") + LITERATURE_REVIEW + u("References\n") +
+                          u("Smith, J. 2001. Title one.\nJones, K. 2002. Title two."),
                       {{{}, u("Smith, J. 2001. Title one."), u("2001")},
                        {{}, u("Jones, K. 2002. Title two."), u("2002")}}},
         HeuristicCase{
