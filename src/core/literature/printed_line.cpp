@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cmath>
 
 namespace vellumark {
 
@@ -32,7 +33,7 @@ bool parse_record(const QString& record, PrintedLine& line) {
     for (int i = 0; i < 5; ++i) {
         bool ok = false;
         values[i] = fields[i].toDouble(&ok);
-        if (!ok)
+        if (!ok || !std::isfinite(values[i]))
             return false;
     }
     line.left = values[0];
