@@ -1,6 +1,5 @@
 #include "cli/cli.h"
 #include "errors.h"
-#include "net/session.h"
 
 #include <QCoreApplication>
 
@@ -72,7 +71,6 @@ int usage_error(const QString& message) {
 
 int main(int argc, char** argv) {
     using namespace vellumark::cli;
-    vellumark::init_http();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Vellumark"));
     QCoreApplication::setOrganizationName(QStringLiteral("Vellumark"));

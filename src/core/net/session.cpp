@@ -19,6 +19,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 
 #ifdef Q_OS_WIN
 #include <io.h>
@@ -250,7 +251,7 @@ private:
 struct Session::Handle {
     // Declared first, so it is released after the handle that uses it.
     std::shared_ptr<const SharedCaches> caches;
-    CURL* curl = curl_easy_init();
+    CURL* curl = (init_http(), curl_easy_init());
     Handle() {
         // The cookie engine, with no file behind it, for the handle's whole life. The handle is
         // not reset between requests: libcurl 7.88 loses 17 bytes each time the engine is set
@@ -262,7 +263,8 @@ struct Session::Handle {
 };
 
 void init_http() {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 QString parse_cookie_text(const QString& text) {

@@ -63,7 +63,8 @@ QString parse_cookie_text(const QString& text);
 // non-ASCII, stray "%"); everything already legal is left as it is.
 QByteArray requote_url(const QString& url);
 
-// Call once in main, before any thread makes a session.
+// libcurl's global set-up, done once by the first session or cache share of the process, from
+// whichever thread makes it; the window thus does not pay for TLS until it first fetches.
 void init_http();
 
 } // namespace vellumark

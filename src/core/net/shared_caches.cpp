@@ -1,5 +1,7 @@
 #include "net/shared_caches.h"
 
+#include "net/session.h"
+
 #include <curl/curl.h>
 
 #include <array>
@@ -24,7 +26,7 @@ void unlock_data(CURL*, curl_lock_data data, void* user) {
 
 struct SharedCaches::Impl {
     Locks locks;
-    CURLSH* share = curl_share_init();
+    CURLSH* share = (init_http(), curl_share_init());
 
     Impl() {
         if (!share)
