@@ -57,7 +57,7 @@ DownloadWorker::DownloadWorker(QStringList raw_lines, QString out_dir, QString e
     , _source_pause(std::move(source_pause)) {}
 
 void DownloadWorker::stop() {
-    _stop_requested = true;
+    *_stop_requested = true;
 }
 void DownloadWorker::pause() {
     _pause_requested = true;
@@ -83,7 +83,7 @@ void DownloadWorker::run() {
 QList<DownloadWorker::Job> DownloadWorker::_resolve_all() {
     QList<Job> jobs;
     for (const QString& line : raw_lines) {
-        if (_stop_requested)
+        if (*_stop_requested)
             break;
         const ResolvedInput input = resolve_input_line(line, proxy, endpoints);
         if (input.error == QLatin1String("empty"))
@@ -115,7 +115,7 @@ void DownloadWorker::_download_all(QList<Job> jobs) {
     try {
         downloader = std::make_unique<const PaperDownloader>(
             out_dir, email, proxy, cookies, core_api_key, plugin_sources, endpoints, _source_pause,
-            skip_existing);
+            skip_existing, _stop_requested);
     } catch (const std::exception& e) {
         emit log_msg(QStringLiteral("✗ Cannot start downloads: ") + QString::fromUtf8(e.what()),
                      LEVEL_ERROR);
@@ -164,11 +164,11 @@ void DownloadWorker::_download_all(QList<Job> jobs) {
 }
 
 bool DownloadWorker::_wait_until_released() const {
-    if (_stop_requested)
+    if (*_stop_requested)
         return false;
-    while (_pause_requested && !_stop_requested)
+    while (_pause_requested && !*_stop_requested)
         QThread::msleep(PAUSE_POLL_MS);
-    return !_stop_requested;
+    return !*_stop_requested;
 }
 
 int DownloadWorker::_count_finished() {

@@ -5,13 +5,20 @@
 
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
 namespace vellumark {
 
+class AddressPolicy;
 class BodyDigests;
 class SharedCaches;
+
+// A request's overall deadline, in multiples of its timeout: an answer read whole, and a body
+// streamed to a file (a PDF of some hundred MiB on a slow line).
+inline constexpr int ANSWER_DEADLINE_TIMEOUTS = 4;
+inline constexpr int FILE_DEADLINE_TIMEOUTS = 20;
 
 struct SessionOptions {
     HeaderList headers{}; // sent with every request; a request's own header of the same name wins
@@ -29,6 +36,10 @@ struct SessionOptions {
     std::shared_ptr<const SharedCaches> shared_caches{};
     // Where get_file leaves the digest of every body it wrote whole; none taken when empty.
     std::shared_ptr<BodyDigests> body_digests{};
+    // Where addresses may lead, redirects included; anywhere when empty.
+    std::shared_ptr<AddressPolicy> address_policy{};
+    // Once set, running transfers end within a second and no new one starts.
+    std::shared_ptr<const std::atomic_bool> stop{};
 };
 
 // Not thread-safe: a session belongs to one download, on one thread.
@@ -46,9 +57,17 @@ private:
     struct Handle;
     // Keeps one piece of the body as it arrives; returns why it could not, or an empty text.
     using BodyWriter = std::function<QString(const char* data, qsizetype bytes)>;
-    // The request made, its body handed to write piece by piece, at most cap bytes of it.
+    struct Hop;
+    // The request made, its redirects followed, its body handed to write piece by piece, at
+    // most cap bytes of it, within deadline_timeouts times its timeout.
     HttpResponse _perform(const QString& url, const RequestOptions& options,
-                          const BodyWriter& write, qint64 cap);
+                          const BodyWriter& write, qint64 cap, int deadline_timeouts);
+    // One answer of the request, a redirect or the final one.
+    HttpResponse _perform_hop(Hop& hop, const BodyWriter& write, qint64 cap);
+    // Throws when the address may not be asked.
+    void _check_address(const QByteArray& address) const;
+    // Whether a request sends cookies: the user's, or any the servers set.
+    bool _sends_cookies() const;
     SessionOptions _options;
     QString _cookie_header;
     std::unique_ptr<Handle> _handle;
