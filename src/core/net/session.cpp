@@ -462,24 +462,30 @@ HttpResponse Session::_perform(const QString& url, const RequestOptions& options
         if (redirects == _options.max_redirects)
             throw NetworkError(
                 to_std(QStringLiteral("Too many redirects from %1").arg(host_of(from))));
-        if (!is_web_scheme(scheme_of(hop.address)))
-            throw NetworkError(
-                to_std(redact_address(QStringLiteral("Refused address (only http and https): %1")
-                                          .arg(QString::fromUtf8(hop.address.left(60))))));
-        if (scheme_of(from) == QLatin1String("https") &&
-            scheme_of(hop.address) == QLatin1String("http") &&
-            (carries_key(hop.address, hop.headers) || carries_key(from, hop.headers) ||
-             _sends_cookies()))
-            throw NetworkError(
-                to_std(QStringLiteral("Refused redirect from https to http at %1: it would send "
-                                      "cookies or keys unencrypted")
-                           .arg(host_of(from))));
+        const bool secrets =
+            carries_key(from, hop.headers) || carries_key(hop.address, {}) || _sends_cookies();
+        if (const QString refusal = refused_redirect(from, hop.address, secrets);
+            !refusal.isEmpty())
+            throw NetworkError(to_std(redact_address(refusal)));
         if (server_of(hop.address) != server) {
             hop.address = without_secrets(QString::fromUtf8(hop.address)).toUtf8();
             std::erase_if(hop.headers,
                           [](const auto& header) { return is_key_header(header.first); });
         }
     }
+}
+
+QString refused_redirect(const QByteArray& from, const QByteArray& to, bool sends_secrets) {
+    const QString target = scheme_of(to);
+    if (!is_web_scheme(target))
+        return QStringLiteral("Refused address (only http and https): %1")
+            .arg(QString::fromUtf8(to.left(60)));
+    if (sends_secrets && scheme_of(from) == QLatin1String("https") &&
+        target == QLatin1String("http"))
+        return QStringLiteral("Refused redirect from https to http at %1: it would send cookies "
+                              "or keys unencrypted")
+            .arg(host_of(from));
+    return {};
 }
 
 void Session::_check_address(const QByteArray& address) const {

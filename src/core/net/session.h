@@ -82,6 +82,10 @@ QString parse_cookie_text(const QString& text);
 // non-ASCII, stray "%"); everything already legal is left as it is.
 QByteArray requote_url(const QString& url);
 
+// Why a redirect from one address to the next is not followed, or an empty text: only http and
+// https are, and never from https to http when the request sends cookies or keys.
+QString refused_redirect(const QByteArray& from, const QByteArray& to, bool sends_secrets);
+
 // Call once in main, before any thread makes a session.
 void init_http();
 

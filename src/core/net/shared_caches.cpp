@@ -2,10 +2,12 @@
 
 #include <curl/curl.h>
 
+#include <QtGlobal>
+
 #include <array>
+#include <atomic>
 #include <map>
 #include <mutex>
-#include <thread>
 
 namespace vellumark {
 
@@ -27,6 +29,14 @@ constexpr long THREAD_CONNECTIONS = 32;
 // The longest wait for activity before libcurl is asked again, so that its progress callback
 // (which carries a stop) runs often.
 constexpr int POLL_MS = 200;
+
+// A number of the calling thread's own, never given to another thread (a finished thread's id
+// may be taken by a new one).
+quint64 thread_serial() {
+    static std::atomic<quint64> next{0};
+    thread_local const quint64 serial = next++;
+    return serial;
+}
 
 CURLcode perform_on(CURLM* multi, CURL* curl) {
     if (curl_multi_add_handle(multi, curl) != CURLM_OK)
@@ -55,7 +65,7 @@ struct SharedCaches::Impl {
     Locks locks;
     CURLSH* share = curl_share_init();
     std::mutex threads_lock;
-    std::map<std::thread::id, CURLM*> multis; // each used by its thread alone
+    std::map<quint64, CURLM*> multis; // by thread_serial(), each used by its thread alone
 
     Impl() {
         if (!share)
@@ -76,7 +86,7 @@ struct SharedCaches::Impl {
     // The calling thread's multi handle, made on its first transfer.
     CURLM* multi_of_this_thread() {
         const std::lock_guard<std::mutex> guard(threads_lock);
-        CURLM*& multi = multis[std::this_thread::get_id()];
+        CURLM*& multi = multis[thread_serial()];
         if (!multi) {
             multi = curl_multi_init();
             if (multi)

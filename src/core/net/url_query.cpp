@@ -68,8 +68,10 @@ QString without_secrets(const QString& url) {
 
 QString referer_for(const QString& page_url, const QString& target) {
     const QUrl page(page_url);
-    if (carries_secret(page_url) &&
-        page.host().compare(QUrl(target).host(), Qt::CaseInsensitive) != 0)
+    const QUrl next(target);
+    const bool same_server = page.host().compare(next.host(), Qt::CaseInsensitive) == 0 &&
+                             page.port() == next.port() && page.scheme() == next.scheme();
+    if (carries_secret(page_url) && !same_server)
         return {};
     return QString::fromUtf8(page.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment).toEncoded());
 }

@@ -38,7 +38,7 @@ QString without_secrets(const QString& url);
 
 // What a request for target sends as its Referer when it was found on the page at page_url: the
 // page's address without query and fragment, which may hold keys or session tokens; nothing for
-// another host when the page's own address carried a key.
+// another server (host, port or scheme) when the page's own address carried a key.
 QString referer_for(const QString& page_url, const QString& target);
 
 } // namespace vellumark
