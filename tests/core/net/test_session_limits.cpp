@@ -96,7 +96,7 @@ TEST(RedirectKeys, RedirectsAreRefusedToOtherSchemesAndFromHttpsToHttpWithSecret
 TEST(RequestDeadline, ATrickleOfDataEndsAtTheOverallDeadline) {
     FakeServer server;
     Reply trickle = Reply::endless_body(1);
-    trickle.drip_interval_ms = 300; // always within the idle timeout
+    trickle.drip_interval_ms = 100; // ten bytes a second: never idle for the timeout
     server.route("/trickle", trickle);
     auto call = std::async(std::launch::async, [&] {
         Session s;
