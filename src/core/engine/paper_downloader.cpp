@@ -179,7 +179,7 @@ DownloadResult PaperDownloader::download(const QString& doi, const ProgressCallb
         }
         report(source.name, "failed", outcome.attempt.detail);
         if (_stop && *_stop) {
-            result.error = QStringLiteral("Stopped");
+            result.error = QString::fromLatin1(STOPPED);
             return result;
         }
         if (_pause)

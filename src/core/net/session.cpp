@@ -181,6 +181,17 @@ QString scheme_of(const QByteArray& url) {
     return QUrl::fromEncoded(url).scheme().toLower();
 }
 
+QString refused_scheme_text(const QByteArray& url) {
+    return QStringLiteral("Refused address (only http and https): %1")
+        .arg(QString::fromUtf8(url.left(60)));
+}
+
+QString deadline_text(const QByteArray& url, int seconds) {
+    return QStringLiteral("Timed out: %1 did not finish within %2 s")
+        .arg(host_of(url))
+        .arg(seconds);
+}
+
 // The limits of one request, over all its redirects.
 struct Limits {
     int timeout_s = 0;
@@ -195,7 +206,7 @@ QString describe_failure(CURLcode code, const char* errbuf, const Transfer& tran
     if (!transfer.write_error.isEmpty())
         return QStringLiteral("Answer not written to disk: ") + transfer.write_error;
     if (transfer.stopped)
-        return QStringLiteral("Stopped");
+        return QString::fromLatin1(STOPPED);
     const QString host = host_of(url);
     if (!transfer.refused_peer.isEmpty())
         return QStringLiteral("Refused address on a local or private network: %1 (%2)")
@@ -203,15 +214,12 @@ QString describe_failure(CURLcode code, const char* errbuf, const Transfer& tran
     switch (code) {
     case CURLE_OPERATION_TIMEDOUT:
         if (Clock::now() >= limits.deadline)
-            return QStringLiteral("Timed out: %1 did not finish within %2 s")
-                .arg(host)
-                .arg(limits.deadline_s);
+            return deadline_text(url, limits.deadline_s);
         return QStringLiteral("Timed out: no data from %1 for %2 s")
             .arg(host)
             .arg(limits.timeout_s);
     case CURLE_UNSUPPORTED_PROTOCOL:
-        return QStringLiteral("Refused address (only http and https): %1")
-            .arg(QString::fromUtf8(url.left(60)));
+        return refused_scheme_text(url);
     case CURLE_TOO_MANY_REDIRECTS:
         return QStringLiteral("Too many redirects from %1").arg(host);
     default:
@@ -478,8 +486,7 @@ HttpResponse Session::_perform(const QString& url, const RequestOptions& options
 QString refused_redirect(const QByteArray& from, const QByteArray& to, bool sends_secrets) {
     const QString target = scheme_of(to);
     if (!is_web_scheme(target))
-        return QStringLiteral("Refused address (only http and https): %1")
-            .arg(QString::fromUtf8(to.left(60)));
+        return refused_scheme_text(to);
     if (sends_secrets && scheme_of(from) == QLatin1String("https") &&
         target == QLatin1String("http"))
         return QStringLiteral("Refused redirect from https to http at %1: it would send cookies "
@@ -490,7 +497,7 @@ QString refused_redirect(const QByteArray& from, const QByteArray& to, bool send
 
 void Session::_check_address(const QByteArray& address) const {
     if (_options.stop && _options.stop->load())
-        throw NetworkError("Stopped");
+        throw NetworkError(STOPPED);
     const AddressPolicy* policy = _options.address_policy.get();
     if (policy && !policy->private_allowed() && is_private_host(host_of(address)))
         throw NetworkError(
@@ -513,9 +520,7 @@ HttpResponse Session::_perform_hop(Hop& hop, const BodyWriter& write, qint64 cap
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(hop.limits.deadline - Clock::now());
     if (left.count() <= 0)
-        throw NetworkError(to_std(QStringLiteral("Timed out: %1 did not finish within %2 s")
-                                      .arg(host_of(hop.address))
-                                      .arg(hop.limits.deadline_s)));
+        throw NetworkError(to_std(deadline_text(hop.address, hop.limits.deadline_s)));
     Transfer transfer(write, cap);
     transfer.stop = _options.stop.get();
     transfer.refuse_private = _options.address_policy &&

@@ -19,6 +19,8 @@ class SharedCaches;
 // streamed to a file (a PDF of some hundred MiB on a slow line).
 inline constexpr int ANSWER_DEADLINE_TIMEOUTS = 4;
 inline constexpr int FILE_DEADLINE_TIMEOUTS = 20;
+// What a request ended by a stop throws, and what a download ended by one says.
+inline constexpr const char* STOPPED = "Stopped";
 
 struct SessionOptions {
     HeaderList headers{}; // sent with every request; a request's own header of the same name wins
