@@ -12,6 +12,7 @@
 #include "style.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -421,6 +422,9 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     if (run_active()) {
         _stop_download();
         _release_thread(CLOSE_WAIT_MS);
+        // A run that ended within the wait still has its last reports queued (results of the
+        // downloads the stop cut short, its end): they reach the run log before the window goes.
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
         if (run_active()) {
             // Downloads still in progress finish first; their results still reach the run log,
             // and the window closes for good when the run reports its end.
