@@ -470,8 +470,10 @@ HttpResponse Session::_perform(const QString& url, const RequestOptions& options
         if (redirects == _options.max_redirects)
             throw NetworkError(
                 to_std(QStringLiteral("Too many redirects from %1").arg(host_of(from))));
-        const bool secrets =
-            carries_key(from, hop.headers) || carries_key(hop.address, {}) || _sends_cookies();
+        // Cookies a server set go only where it allowed them (Secure ones never over http); the
+        // user's go to every host.
+        const bool secrets = carries_key(from, hop.headers) || carries_key(hop.address, {}) ||
+                             !_cookie_header.isEmpty();
         if (const QString refusal = refused_redirect(from, hop.address, secrets);
             !refusal.isEmpty())
             throw NetworkError(to_std(redact_address(refusal)));
@@ -503,16 +505,6 @@ void Session::_check_address(const QByteArray& address) const {
         throw NetworkError(
             to_std(QStringLiteral("Refused address on a local or private network: %1")
                        .arg(host_of(address))));
-}
-
-bool Session::_sends_cookies() const {
-    if (!_cookie_header.isEmpty())
-        return true;
-    curl_slist* jar = nullptr;
-    curl_easy_getinfo(_handle->curl, CURLINFO_COOKIELIST, &jar);
-    const bool any = jar != nullptr;
-    curl_slist_free_all(jar);
-    return any;
 }
 
 HttpResponse Session::_perform_hop(Hop& hop, const BodyWriter& write, qint64 cap) {

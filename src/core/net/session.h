@@ -68,8 +68,6 @@ private:
     HttpResponse _perform_hop(Hop& hop, const BodyWriter& write, qint64 cap);
     // Throws when the address may not be asked.
     void _check_address(const QByteArray& address) const;
-    // Whether a request sends cookies: the user's, or any the servers set.
-    bool _sends_cookies() const;
     SessionOptions _options;
     QString _cookie_header;
     std::unique_ptr<Handle> _handle;
