@@ -294,7 +294,7 @@ int run_batch(const Options& options, const Settings& settings) {
     BatchReport report(journal, total);
     report.connect_to(worker);
     InterruptWatch interrupt([&] {
-        report.note(QStringLiteral("Stopping: running downloads finish first "
+        report.note(QStringLiteral("Stopping: running transfers end within a second "
                                    "(Ctrl-C again ends at once)"));
         worker.stop();
     });
