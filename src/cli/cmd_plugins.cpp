@@ -57,7 +57,10 @@ int run(const QStringList& args) {
         return usage_error(QStringLiteral(
             "usage: plugins list | install FILE | uninstall ID | enable ID | disable ID"));
 
-    Settings settings = load_settings(*parsed);
+    auto loaded = load_settings(*parsed);
+    if (!loaded)
+        return EXIT_BAD_USAGE;
+    Settings& settings = *loaded;
     PluginManager manager(default_plugins_dir(), settings, print_err);
     if (action == QLatin1String("list")) {
         for (const PluginInfo& info : manager.list_plugins())
@@ -67,8 +70,8 @@ int run(const QStringList& args) {
     const int status = run_action(manager, action, words[1]);
     // Written after every change, as the plug-in manager dialog does; after an install this also
     // keeps the id that the install enabled, which the dialog leaves to its next write.
-    if (status == EXIT_ALL_OK)
-        config::save(settings, settings_path(*parsed));
+    if (status == EXIT_ALL_OK && !save_settings(settings, *parsed))
+        return EXIT_BAD_USAGE;
     return status;
 }
 

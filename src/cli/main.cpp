@@ -1,6 +1,7 @@
 #include "cli/cli.h"
 #include "errors.h"
 #include "net/session.h"
+#include "text.h"
 
 #include <QCoreApplication>
 
@@ -52,8 +53,10 @@ const std::vector<Command>& registered_commands() {
     return registry();
 }
 
+// Lines on the terminal carry names and texts from answers and input files: their control
+// characters would reach the terminal as commands.
 void print_err(const QString& line) {
-    std::fputs((line + '\n').toUtf8().constData(), stderr);
+    std::fputs((printable(line) + '\n').toUtf8().constData(), stderr);
     std::fflush(stderr);
 }
 

@@ -96,6 +96,8 @@ private:
     void _save_col_state();
     void _save_geometry();
     void _save_settings();
+    // A settings file that could not be used, or entries of it that were not, told in a box.
+    void _report_settings_file(const config::ReadSettings& read);
 
     // Batch runs (main_window_run.cpp).
     void _paste_dois();
