@@ -7,8 +7,9 @@
 
 namespace vellumark {
 
-// Why the text cannot be used as a DOI, or an empty text when it can: "10.", a registrant of four
-// or more digits, "/" (or "\"), a non-empty suffix, and no control character anywhere.
+// Why the text cannot be used as a DOI, or an empty text when it can: "10.", a registrant of
+// digits (with any "."-separated parts), "/" (or "\"), a non-empty suffix, and no control
+// character anywhere.
 QString doi_problem(const QString& doi);
 
 } // namespace vellumark
