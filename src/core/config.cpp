@@ -111,12 +111,14 @@ ReadSettings read(const QString& path) {
         read.error = info.isDir() ? QStringLiteral("it is a folder") : file.errorString();
         return read;
     }
-    // Read one byte past the bound: the size a file declares may change or be no size at all.
+    // One byte past the bound tells a file too large, whatever size it declares (or none).
     const QByteArray content = file.read(MAX_FILE_BYTES + 1);
     if (content.size() > MAX_FILE_BYTES) {
         read.error = QStringLiteral("it is larger than %1 MiB").arg(MAX_FILE_BYTES >> 20);
         return read;
     }
+    if (content.trimmed().isEmpty())
+        return read; // nothing stored yet
     const std::optional<Json> stored =
         parse_json(std::string_view(content.constData(), content.size()));
     if (!stored || !stored->is_object()) {
