@@ -158,7 +158,8 @@ void MainWindow::_export_csv() {
                                                  _tr(QStringLiteral("export_filter")));
     if (path.isEmpty())
         return;
-    if (const QString error = write_csv_export(path, results, ExportPath::ChosenInDialog); !error.isEmpty()) {
+    if (const QString error = write_csv_export(path, results, ExportPath::ChosenInDialog);
+        !error.isEmpty()) {
         _log_write(_tr(QStringLiteral("log_export_failed"),
                        {{QStringLiteral("path"), path}, {QStringLiteral("error"), error}}),
                    QStringLiteral("error"));
@@ -180,7 +181,8 @@ void MainWindow::_tools_export_failed() {
                                 QStringLiteral("Text (*.txt);;CSV (*.csv)"));
     if (path.isEmpty())
         return;
-    if (const QString error = write_failed_doi_list(path, failed, ExportPath::ChosenInDialog); !error.isEmpty()) {
+    if (const QString error = write_failed_doi_list(path, failed, ExportPath::ChosenInDialog);
+        !error.isEmpty()) {
         statusBar()->showMessage(QStringLiteral("Could not write ") + path + QStringLiteral(": ") +
                                  error);
         return;

@@ -1,10 +1,10 @@
 #include "engine/paper_downloader.h"
 
+#include "doi.h"
 #include "engine/run_files.h"
 #include "engine/source_support.h"
 #include "engine/sources.h"
 #include "engine/traced_session.h"
-#include "doi.h"
 #include "errors.h"
 #include "net/service_session.h"
 #include "net/session.h"

@@ -110,11 +110,11 @@ ResolvedInput resolve_input_line(const QString& line, const QString& proxy,
     if (is_doi(cleaned)) {
         if (const QString problem = doi_problem(cleaned); !problem.isEmpty()) {
             const QString shown = printable(cleaned);
-            return {{},
-                    shown,
-                    false,
-                    QStringLiteral("Invalid DOI (%1): %2")
-                        .arg(problem, cut(shown, ERROR_LINE_CHARS))};
+            return {
+                {},
+                shown,
+                false,
+                QStringLiteral("Invalid DOI (%1): %2").arg(problem, cut(shown, ERROR_LINE_CHARS))};
         }
         return {cleaned, cleaned, false, {}};
     }

@@ -75,8 +75,8 @@ bool make_private_folder(const QString& path) {
     if (!QDir().mkpath(path))
         return false;
     // A folder another user made stays theirs; the files inside are still created new.
-    QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                    QFileDevice::ExeOwner);
+    QFile::setPermissions(path,
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     return true;
 }
 

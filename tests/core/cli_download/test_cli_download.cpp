@@ -366,8 +366,8 @@ TEST_F(CliDownloadTest, ControlCharactersNeverReachTheTerminalTheFilesOrAName) {
     EXPECT_EQ(Json::parse(lines[1].toStdString())["error"],
               "CrossRef answered an invalid DOI (holds a control character) for: A title answered "
               "with a file name");
-    for (const QString& text : {run.err, QString::fromUtf8(read_all(run_log_path())),
-                                QString::fromUtf8(read_all(csv))})
+    for (const QString& text :
+         {run.err, QString::fromUtf8(read_all(run_log_path())), QString::fromUtf8(read_all(csv))})
         for (const QChar c : text)
             EXPECT_TRUE(c == '\n' || c == '\r' || c.unicode() >= 0x20) << int(c.unicode());
     EXPECT_EQ(QDir(ws.out_dir()).entryList(QDir::Files | QDir::Hidden), QStringList());
@@ -394,9 +394,8 @@ TEST_F(CliDownloadTest, AnExplicitSettingsFileThatCannotBeUsedIsAnError) {
         const char* reason;
     } cases[] = {{folder, "it is a folder"}, {broken, "it is not valid JSON"}};
     for (const Case& c : cases) {
-        const CliRun run =
-            run_cli({"download", "--config", c.config, "--out", ws.out_dir(), "-"},
-                    {.stdin_bytes = "10.5555/ok1\n"});
+        const CliRun run = run_cli({"download", "--config", c.config, "--out", ws.out_dir(), "-"},
+                                   {.stdin_bytes = "10.5555/ok1\n"});
         EXPECT_EQ(run.code, 2) << c.reason;
         EXPECT_TRUE(run.err.contains(
             QStringLiteral("cannot use the settings file '%1': %2").arg(c.config, c.reason)))

@@ -184,8 +184,8 @@ TEST_F(ConfigStore, AWriteThatFailsSaysWhy) {
 TEST_F(ConfigStore, AFileThatCannotBeUsedIsReportedWithTheReason) {
     const QByteArray big_but_valid =
         R"({"cookies": ")" + QByteArray(config::MAX_FILE_BYTES, 'c') + R"("})";
-    const QByteArray at_the_bound = R"({"cookies": ")" +
-                                    QByteArray(config::MAX_FILE_BYTES - 16, 'c') + R"("})";
+    const QByteArray at_the_bound =
+        R"({"cookies": ")" + QByteArray(config::MAX_FILE_BYTES - 16, 'c') + R"("})";
     struct Case {
         const char* name;
         QByteArray content;
@@ -216,7 +216,8 @@ TEST_F(ConfigStore, AFileThatCannotBeUsedIsReportedWithTheReason) {
 }
 
 TEST_F(ConfigStore, AWronglyTypedEndpointIsReportedAndOnlyItFallsBack) {
-    write_file(R"({"endpoints": {"crossref": 5, "unpaywall": "http://127.0.0.1:9", "doaj": null}})");
+    write_file(
+        R"({"endpoints": {"crossref": 5, "unpaywall": "http://127.0.0.1:9", "doaj": null}})");
     const config::ReadSettings read = config::read(ws.config());
     EXPECT_EQ(read.error, "");
     EXPECT_EQ(read.problems,

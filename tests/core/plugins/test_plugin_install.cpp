@@ -355,11 +355,10 @@ TEST_F(PluginInstall, PackageWithAMemberNameTwiceIsRefusedAndTheGenuinePluginKep
 
     const PluginActionResult result = manager().install_plugin(hostile);
     EXPECT_FALSE(result.success);
-    EXPECT_EQ(result.message,
-              "Installation failed: package holds 'manifest.json' more than once");
+    EXPECT_EQ(result.message, "Installation failed: package holds 'manifest.json' more than once");
     EXPECT_EQ(QDir(plugins()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{"alpha"});
     EXPECT_EQ(ids_of(manager().list_plugins()), QStringList{"alpha"});
-    EXPECT_EQ(json_text(parse_manifest(read_all(QDir(plugins()).filePath("alpha/manifest.json"))),
-                        "id"),
-              "alpha");
+    EXPECT_EQ(
+        json_text(parse_manifest(read_all(QDir(plugins()).filePath("alpha/manifest.json"))), "id"),
+        "alpha");
 }
