@@ -31,14 +31,14 @@ QString csv_field(const QString& field) {
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
+} // namespace
+
 QByteArray csv_row(const QStringList& fields) {
     QStringList cells;
     for (const QString& field : fields)
         cells << csv_field(field);
     return (cells.join(QLatin1Char(',')) + QLatin1String("\r\n")).toUtf8();
 }
-
-} // namespace
 
 QByteArray csv_export(const QList<DownloadResult>& results) {
     QByteArray out =
@@ -72,25 +72,21 @@ QString write_whole_file(const QString& path, const QByteArray& bytes) {
     return {};
 }
 
-namespace {
-
-QString write_export(const QString& path, const QByteArray& bytes, ExportPath chosen) {
+QString write_export_file(const QString& path, const QByteArray& bytes, ExportPath chosen) {
     if (chosen == ExportPath::Given && QFileInfo(path).isSymLink())
         return QStringLiteral("%1 is a symbolic link; an export is not written through one")
             .arg(path);
     return write_whole_file(path, bytes);
 }
 
-} // namespace
-
 QString write_csv_export(const QString& path, const QList<DownloadResult>& results,
                          ExportPath chosen) {
-    return write_export(path, csv_export(results), chosen);
+    return write_export_file(path, csv_export(results), chosen);
 }
 
 QString write_failed_doi_list(const QString& path, const QList<DownloadResult>& results,
                               ExportPath chosen) {
-    return write_export(path, failed_doi_list(results), chosen);
+    return write_export_file(path, failed_doi_list(results), chosen);
 }
 
 } // namespace vellumark

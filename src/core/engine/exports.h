@@ -7,8 +7,13 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace vellumark {
+
+// One row of CSV: a field is quoted only when it holds a comma, a quote or a line break; the row
+// ends with CR LF; UTF-8 without BOM.
+QByteArray csv_row(const QStringList& fields);
 
 // Header "doi,success,source,path,error", then one row per result; a field is quoted only when
 // it holds a comma, a quote or a line break; every row ends with CR LF; UTF-8 without BOM. A
@@ -27,6 +32,9 @@ QString write_whole_file(const QString& path, const QByteArray& bytes);
 // choose; a path given any other way (a command line, a default) is not written through a link,
 // which someone else may have planted in a shared folder.
 enum class ExportPath { Given, ChosenInDialog };
+
+// write_whole_file, refusing a symbolic link at a path that was not chosen in a dialog.
+QString write_export_file(const QString& path, const QByteArray& bytes, ExportPath chosen);
 
 QString write_csv_export(const QString& path, const QList<DownloadResult>& results,
                          ExportPath chosen = ExportPath::Given);
