@@ -321,7 +321,10 @@ int run(const QStringList& args) {
         {QStringLiteral("--skip-existing")});
     if (!parsed)
         return EXIT_BAD_USAGE;
-    const Settings settings = load_settings(*parsed);
+    const auto loaded = load_settings(*parsed);
+    if (!loaded)
+        return EXIT_BAD_USAGE;
+    const Settings& settings = *loaded;
     const auto options = parse_options(*parsed, settings);
     if (!options)
         return EXIT_BAD_USAGE;

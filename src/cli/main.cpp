@@ -1,5 +1,6 @@
 #include "cli/cli.h"
 #include "errors.h"
+#include "text.h"
 
 #include <QCoreApplication>
 
@@ -51,8 +52,10 @@ const std::vector<Command>& registered_commands() {
     return registry();
 }
 
+// Lines on the terminal carry names and texts from answers and input files: their control
+// characters would reach the terminal as commands.
 void print_err(const QString& line) {
-    std::fputs((line + '\n').toUtf8().constData(), stderr);
+    std::fputs((printable(line) + '\n').toUtf8().constData(), stderr);
     std::fflush(stderr);
 }
 

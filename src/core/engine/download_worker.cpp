@@ -82,8 +82,8 @@ QList<DownloadWorker::Job> DownloadWorker::_resolve_all() {
         }
         if (input.resolved)
             emit log_msg(QStringLiteral("→ Title resolved: ") +
-                             cut(input.original, RESOLVED_LINE_CHARS) + QStringLiteral(" → ") +
-                             input.doi,
+                             cut(printable(input.original), RESOLVED_LINE_CHARS) +
+                             QStringLiteral(" → ") + input.doi,
                          LEVEL_DIM);
         jobs.append({input.doi, input.original});
     }
@@ -91,7 +91,7 @@ QList<DownloadWorker::Job> DownloadWorker::_resolve_all() {
 }
 
 void DownloadWorker::_report_unresolved(const ResolvedInput& input) {
-    emit log_msg(QStringLiteral("⚠ ") + input.error, LEVEL_ERROR);
+    emit log_msg(QStringLiteral("⚠ ") + printable(input.error), LEVEL_ERROR);
     DownloadResult result;
     result.doi = input.original;
     result.error = input.error;

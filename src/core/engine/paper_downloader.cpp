@@ -1,11 +1,14 @@
 #include "engine/paper_downloader.h"
 
+#include "doi.h"
+#include "engine/run_files.h"
 #include "engine/source_support.h"
 #include "engine/sources.h"
 #include "engine/traced_session.h"
 #include "errors.h"
 #include "net/service_session.h"
 #include "net/session.h"
+#include "text.h"
 
 #include <QDir>
 #include <QFile>
@@ -133,6 +136,7 @@ PaperDownloader::PaperDownloader(QString out_dir, QString email, QString proxy, 
     , _stop(std::move(stop)) {
     if (!QDir().mkpath(this->out_dir))
         throw std::runtime_error(to_std(QStringLiteral("cannot create folder ") + this->out_dir));
+    remove_stale_part_files(this->out_dir, QDateTime::currentDateTime());
 }
 
 DownloadResult PaperDownloader::download(const QString& doi, const ProgressCallback& progress_cb,
@@ -149,6 +153,13 @@ DownloadResult PaperDownloader::download(const QString& doi, const ProgressCallb
         }
     };
 
+    // A DOI names the file, goes into every request and reaches plug-ins: anything else asks
+    // nothing of any service.
+    if (const QString problem = doi_problem(result.doi); !problem.isEmpty()) {
+        result.doi = printable(result.doi);
+        result.error = QStringLiteral("Invalid DOI (%1)").arg(problem);
+        return result;
+    }
     const auto digests = std::make_shared<BodyDigests>();
     const auto policy = std::make_shared<AddressPolicy>();
     ServiceSession session(_session(proxy, cookies, out_dir, _caches, digests, policy, _stop),
@@ -324,9 +335,15 @@ QHash<QString, QString> batch_file_names(const QStringList& dois) {
 }
 
 QString PaperDownloader::_file_name(const QString& doi) {
-    QString name = doi;
-    for (const QChar c : QStringLiteral("\\/:*?\"<>|"))
-        name.replace(c, QLatin1Char('_'));
+    QString name;
+    name.reserve(doi.size() + 4);
+    static const QString replaced = QStringLiteral("\\/:*?\"<>|");
+    for (const QChar c : doi) {
+        if (replaced.contains(c))
+            name += QLatin1Char('_');
+        else if (!is_control_character(c)) // a NUL would cut the name short
+            name += c;
+    }
     return name + QStringLiteral(".pdf");
 }
 
@@ -369,9 +386,9 @@ PaperDownloader::CrossrefWork PaperDownloader::_get_work(const QString& doi, con
         CrossrefWork work;
         const Json titles = json_list(message, "title");
         if (!titles.empty() && titles[0].is_string())
-            work.title = cut(to_qstring(titles[0].get<std::string>()), TITLE_LIMIT);
+            work.title = cut(printable(to_qstring(titles[0].get<std::string>())), TITLE_LIMIT);
         work.year = year_of(message);
-        work.publisher = cut(json_text(message, "publisher"), TITLE_LIMIT);
+        work.publisher = cut(printable(json_text(message, "publisher")), TITLE_LIMIT);
         return work;
     } catch (...) {
         return {};
