@@ -7,6 +7,7 @@
 #include "literature_detail_panel.h"
 #include "log_view.h"
 #include "support/files.h"
+#include "support/held_replies.h"
 #include "support/report_world.h"
 #include "support/window_fixture.h"
 
@@ -18,6 +19,7 @@
 #include <QTextBrowser>
 #include <QThread>
 
+#include <atomic>
 #include <map>
 #include <string>
 
@@ -217,6 +219,39 @@ TEST_F(RunReportTest, BeforeAnyRunThereIsNoReportToWrite) {
     EXPECT_EQ(status(), t("en", "status_no_run"));
     EXPECT_TRUE(prompts::take_opened().isEmpty());
     EXPECT_FALSE(QDir(ws.out_dir() + QStringLiteral("/logs")).exists());
+}
+
+TEST_F(RunReportTest, DuringARunTheReportHoldsWhatHasBeenRecordedSoFar) {
+    std::atomic_int arrived = 0;
+    std::atomic_bool released = false;
+    struct Release {
+        std::atomic_bool& released;
+        ~Release() { released = true; }
+    } release{released};
+    world.route(
+        "unpaywall", "v2/10\\.7777/busy\\.1",
+        test::held_reply(arrived, released, test::Reply::json(R"({"message":"busy"})", 429)));
+    open_window();
+    start(QStringLiteral("10.6666/closed.1\n10.7777/busy.1"));
+    // One paper at a time: the first is done and recorded once the second is being asked for.
+    ASSERT_TRUE(
+        wait_until([&] { return arrived > 0 && window->results_table()->result(0).has_value(); }));
+
+    ask_for_report();
+    ASSERT_TRUE(window->run_active());
+    const QString html_path = run_report_path(provenance());
+    EXPECT_EQ(prompts::take_opened(), QList<QUrl>{QUrl::fromLocalFile(html_path)});
+    std::map<std::string, int> page =
+        test::report_page_counts(QString::fromUtf8(test::read_all(html_path)));
+    EXPECT_EQ(page["no open-access copy known"], 1);
+    EXPECT_EQ(page["services refused or unreachable"], 0);
+
+    released = true;
+    ASSERT_TRUE(wait_for_run_end());
+    ask_for_report();
+    page = test::report_page_counts(QString::fromUtf8(test::read_all(html_path)));
+    EXPECT_EQ(page["no open-access copy known"], 1);
+    EXPECT_EQ(page["services refused or unreachable"], 1) << "made again, with the whole run";
 }
 
 TEST_F(RunReportTest, APageThatCannotBeWrittenOrOpenedIsSaidInTheStatusBarAndTheLog) {
