@@ -290,7 +290,7 @@ int run_batch(const Options& options, const Settings& settings) {
     DownloadWorker worker(options.lines, options.out_dir, view.email(), options.threads,
                           view.proxy(), view.cookies(), view.core_key(),
                           enabled_plugin_sources(settings), Endpoints::from_settings(settings),
-                          random_source_pause, options.skip_existing);
+                          source_pause_of(settings), options.skip_existing);
     BatchReport report(journal, total);
     report.connect_to(worker);
     InterruptWatch interrupt([&] {

@@ -34,7 +34,7 @@ std::optional<PaperDownloader> make_downloader(const Settings& settings, const Q
         return std::make_optional<PaperDownloader>(
             out_dir, view.email(), view.proxy(), view.cookies(), view.core_key(),
             enabled_plugin_sources(settings), Endpoints::from_settings(settings),
-            random_source_pause, skip_existing);
+            source_pause_of(settings), skip_existing);
     } catch (const std::exception& e) {
         print_err(QStringLiteral("vellumark-cli: ") + QString::fromUtf8(e.what()));
         return std::nullopt;

@@ -169,7 +169,7 @@ DownloadWorker* MainWindow::_prepare_worker(const QStringList& lines, int thread
     _worker = std::make_unique<DownloadWorker>(
         lines, view.out_dir(), view.email(), threads, view.proxy(), view.cookies(), view.core_key(),
         _plugin_manager->get_all_sources(), Endpoints::from_settings(_settings),
-        _options.source_pause, view.skip_existing());
+        source_pause_of(_settings, _options.source_pause), view.skip_existing());
     _thread = std::make_unique<QThread>();
     _worker->moveToThread(_thread.get());
     DownloadWorker* worker = _worker.get();

@@ -95,7 +95,7 @@ QList<DownloadWorker::Job> DownloadWorker::_resolve_all() {
         if (input.resolved)
             emit log_msg(QStringLiteral("→ Title resolved: ") +
                              cut(input.original, RESOLVED_LINE_CHARS) + QStringLiteral(" → ") +
-                             input.doi,
+                             input.doi + QStringLiteral(" (%1)").arg(input.match),
                          LEVEL_DIM);
         jobs.append({input.doi, input.original});
     }

@@ -1,5 +1,6 @@
 #include "engine/paper_downloader.h"
 
+#include "engine/crossref_record.h"
 #include "engine/source_support.h"
 #include "engine/sources.h"
 #include "engine/traced_session.h"
@@ -104,6 +105,10 @@ void random_source_pause() {
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }
 
+PauseFunction source_pause_of(const Settings& settings, PauseFunction pause) {
+    return SettingsView(settings).source_pause() ? std::move(pause) : PauseFunction();
+}
+
 PaperDownloader::PaperDownloader(QString out_dir, QString email, QString proxy, QString cookies,
                                  QString core_api_key, QList<SourceEntry> plugin_sources,
                                  Endpoints endpoints, PauseFunction pause, bool skip_existing)
@@ -137,8 +142,11 @@ DownloadResult PaperDownloader::download(const QString& doi, const ProgressCallb
 
     const auto digests = std::make_shared<BodyDigests>();
     ServiceSession session(_session(proxy, cookies, out_dir, _caches, digests), endpoints);
-    TracedSession traced(session);
-    result.title = _get_title(result.doi, email, session, endpoints);
+    // The built-in steps share the DOI's Crossref record; a plug-in gets whole answers.
+    CrossrefRecordSession record(session, endpoints, result.doi);
+    TracedSession builtin_traced(record);
+    TracedSession plugin_traced(session);
+    result.title = _get_title(result.doi, email, record, endpoints);
     const QString name = file_name.isEmpty() ? _file_name(result.doi) : file_name;
     if (const auto existing = _existing_file(name)) {
         const QString source = QString::fromLatin1(EXISTING_FILE);
@@ -155,8 +163,10 @@ DownloadResult PaperDownloader::download(const QString& doi, const ProgressCallb
     for (qsizetype i = 0; i < sources.size(); ++i) {
         const SourceEntry& source = sources[i];
         report(source.name, "trying", {});
-        Outcome outcome = run_source(source, result.doi, name, traced, out_dir,
-                                     i < BUILTIN_SOURCES ? digests.get() : nullptr);
+        const bool builtin = i < BUILTIN_SOURCES;
+        Outcome outcome =
+            run_source(source, result.doi, name, builtin ? builtin_traced : plugin_traced, out_dir,
+                       builtin ? digests.get() : nullptr);
         result.attempts << outcome.attempt;
         if (!outcome.path.isEmpty()) {
             report(source.name, "success", outcome.attempt.detail);
@@ -327,8 +337,11 @@ QString PaperDownloader::_save(BodyFile file, const QString& file_name, const QS
 QString PaperDownloader::_get_title(const QString& doi, const QString& email, HttpSession& session,
                                     const Endpoints& endpoints) {
     try {
-        const QString url = with_query(endpoints.url("crossref", "works/" + doi_for_path(doi)),
-                                       {{QStringLiteral("mailto"), email}});
+        // The placeholder is never sent to Crossref: without an address of the user's the
+        // record is asked for without one.
+        QString url = endpoints.url("crossref", "works/" + doi_for_path(doi));
+        if (config::is_own_contact(email))
+            url = with_query(url, {{QStringLiteral("mailto"), email}});
         RequestOptions options;
         options.timeout_s = TITLE_TIMEOUT_S;
         const HttpResponse response = session.get(url, options);

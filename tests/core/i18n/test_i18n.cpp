@@ -197,6 +197,7 @@ const QStringList EXPECTED_KEYS = {"import_dialog",
                                    "msg_run_not_started",
                                    "msg_run_not_started_body",
                                    "skip_existing_lbl",
+                                   "source_pause_lbl",
                                    "tip_verification",
                                    "log_unverified"};
 
