@@ -113,8 +113,8 @@ TEST(CrossrefRecord, EachServiceIsAskedOncePerDoi) {
             every_source[service] = 1;
     for (const char* doi : {"10.5555/none-a", "10.5555/none-b", "10.5555/titled"})
         EXPECT_EQ(asked[doi], every_source) << doi;
-    // Found at arXiv (its ".pdf" address moves to the bare one): the chain ends there.
-    EXPECT_EQ(asked["10.5555/preprinted"], (std::map<std::string, int>{{"arxiv", 2},
+    // Found at arXiv, at the bare address that its ".pdf" one moves to: the chain ends there.
+    EXPECT_EQ(asked["10.5555/preprinted"], (std::map<std::string, int>{{"arxiv", 1},
                                                                        {"crossref", 1},
                                                                        {"europepmc", 1},
                                                                        {"ncbi", 1},
