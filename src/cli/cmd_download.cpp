@@ -286,11 +286,11 @@ int run_batch(const Options& options, const Settings& settings) {
         return EXIT_BAD_USAGE;
     }
 
-    const SettingsView view(settings);
-    DownloadWorker worker(options.lines, options.out_dir, view.email(), options.threads,
-                          view.proxy(), view.cookies(), view.core_key(),
-                          enabled_plugin_sources(settings), Endpoints::from_settings(settings),
-                          source_pause_of(settings), options.skip_existing);
+    RunOptions run_options = RunOptions::from_settings(settings, enabled_plugin_sources(settings));
+    run_options.out_dir = options.out_dir;
+    run_options.threads = options.threads;
+    run_options.skip_existing = options.skip_existing;
+    DownloadWorker worker(options.lines, std::move(run_options));
     BatchReport report(journal, total);
     report.connect_to(worker);
     InterruptWatch interrupt([&] {

@@ -1,6 +1,5 @@
 #include "literature/fetch_worker.h"
 
-#include "config.h"
 #include "errors.h"
 #include "literature/abstract_text.h"
 #include "net/service_session.h"

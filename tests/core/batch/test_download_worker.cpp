@@ -84,9 +84,14 @@ protected:
     void make(const QStringList& lines, int threads, QString out_dir = {}) {
         if (out_dir.isEmpty())
             out_dir = ws.out_dir();
-        worker = std::make_unique<DownloadWorker>(
-            lines, out_dir, QStringLiteral("me@lab.org"), threads, QString(), QString(), QString(),
-            QList<SourceEntry>{shelf()}, world.endpoints(), [] {});
+        worker = std::make_unique<DownloadWorker>(lines,
+                                                  RunOptions{.out_dir = out_dir,
+                                                             .email = QStringLiteral("me@lab.org"),
+                                                             .threads = threads,
+                                                             .plugin_sources = {shelf()},
+                                                             .endpoints = world.endpoints(),
+                                                             .source_pause = [] {
+                                                             }});
         worker->moveToThread(&thread);
         QObject::connect(&thread, &QThread::started, worker.get(), &DownloadWorker::run);
         QObject::connect(

@@ -80,7 +80,12 @@ void expect_batch_within(const QString& email, Limits limits, int dois,
     if (!crossref.headers.empty()) // the headers are learnt from a first answer
         ServiceSession(std::make_unique<Session>(), paced)
             .get(world.url("crossref", "works/10.5555/first"));
-    DownloadWorker worker(lines, ws.out_dir(), email, 10, {}, {}, {}, {}, paced, [] {});
+    DownloadWorker worker(lines, {.out_dir = ws.out_dir(),
+                                  .email = email,
+                                  .threads = 10,
+                                  .endpoints = paced,
+                                  .source_pause = [] {
+                                  }});
     worker.run();
 
     std::lock_guard lock(crossref.mutex);

@@ -1,5 +1,6 @@
 #include "config.h"
 #include "engine/paper_downloader.h"
+#include "engine/run_options.h"
 #include "support/files.h"
 #include "support/temp_settings.h"
 #include "support/test_utils.h"
@@ -236,6 +237,7 @@ TEST(SettingsViewTest, SourcePauseIsOnUnlessSwitchedOff) {
         if (pause)
             pause();
         EXPECT_EQ(pauses, c.on ? 1 : 0);
+        EXPECT_EQ(bool(RunOptions::from_settings(s, {}).source_pause), c.on) << "a run's options";
     }
 }
 

@@ -97,7 +97,10 @@ TEST(CrossrefRecord, EachServiceIsAskedOncePerDoi) {
     TempWorkspace ws;
     DownloadWorker worker(
         {"10.5555/none-a", "10.5555/none-b", "Cells in the cold", "10.5555/preprinted"},
-        ws.out_dir(), QStringLiteral("me@lab.org"), 3, {}, {}, {}, {}, world.endpoints(), {});
+        {.out_dir = ws.out_dir(),
+         .email = QStringLiteral("me@lab.org"),
+         .endpoints = world.endpoints(),
+         .source_pause = {}});
     worker.run();
 
     std::map<std::string, std::map<std::string, int>> asked; // DOI -> service -> requests
