@@ -35,6 +35,17 @@ Json kept_message(const Json& message) {
         if (titles->is_array() && !titles->empty())
             kept["title"].push_back(titles->front());
     }
+    if (const auto publisher = message.find("publisher"); publisher != message.end())
+        kept["publisher"] = *publisher;
+    for (const char* date : {"issued", "published", "published-print", "published-online"}) {
+        const auto found = message.find(date);
+        if (found == message.end())
+            continue;
+        kept[date] = Json::object();
+        if (found->is_object())
+            if (const auto parts = found->find("date-parts"); parts != found->end())
+                kept[date]["date-parts"] = *parts;
+    }
     if (const auto links = message.find("link"); links != message.end())
         kept["link"] = kept_items(*links, {"URL", "content-type"});
     const auto relation = message.find("relation");

@@ -1,7 +1,8 @@
-// The Crossref work record of one download's DOI, asked for once: the title lookup, the arXiv
-// step (the record's links and preprint relations) and the CrossRef step (its links) all read
-// the same record. A session in front of the download's own keeps it, reduced to the members
-// those readers use, for as long as the download; every other request passes through.
+// The Crossref work record of one download's DOI, asked for once: the lookup of the work (its
+// title, year and publisher), the arXiv step (the record's links and preprint relations) and
+// the CrossRef step (its links) all read the same record. A session in front of the download's own
+// keeps it, reduced to the members those readers use, for as long as the download; every other
+// request passes through.
 #pragma once
 
 #include "net/endpoints.h"
@@ -35,7 +36,8 @@ private:
 };
 
 // A work record's body reduced to what its readers use: "status", and of "message" the first
-// title, the links' URL and content-type, and the preprint relations' id. A body that is no JSON
+// title, the publisher, the dates' date-parts, the links' URL and content-type, and the
+// preprint relations' id. A body that is no JSON
 // object keeps its kind (no JSON: empty; JSON of another kind: null), so readers fail the same way.
 QByteArray reduced_work_record(const HttpResponse& answer);
 

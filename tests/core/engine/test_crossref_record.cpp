@@ -133,11 +133,14 @@ TEST(CrossrefRecord, TheRecordKeepsOnlyWhatItsReadersUse) {
     } cases[] = {
         {"a full record",
          R"({"status":"ok","message-type":"work","message":{"title":["T","Sub"],"abstract":"A",)"
+         R"("publisher":"P","issued":{"date-parts":[[2019,5]]},"published-print":{"date-parts":)"
+         R"([[2018]],"date-time":"x"},"author":[{"family":"F"}],)"
          R"("reference":[{"key":"r1"}],"link":[{"URL":"https://x/pdf","content-type":)"
          R"("application/pdf","content-version":"vor","intended-application":"text-mining"}],)"
          R"("relation":{"has-preprint":[{"id-type":"doi","id":"10.48550/arXiv.1","asserted-by":)"
          R"("subject"}],"is-review-of":[{"id":"x"}]}}})",
-         R"({"status":"ok","message":{"title":["T"],"link":[{"URL":"https://x/pdf",)"
+         R"({"status":"ok","message":{"title":["T"],"publisher":"P","issued":{"date-parts":)"
+         R"([[2019,5]]},"published-print":{"date-parts":[[2018]]},"link":[{"URL":"https://x/pdf",)"
          R"("content-type":"application/pdf"}],"relation":{"has-preprint":[{"id":)"
          R"("10.48550/arXiv.1"}]}}})"},
         {"missing keys stay missing", R"({"status":"ok","message":{"DOI":"10.1/x"}})",
