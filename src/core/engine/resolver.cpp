@@ -2,7 +2,6 @@
 
 #include "text.h"
 
-#include "config.h"
 #include "doi.h"
 #include "engine/title_match.h"
 #include "net/service_session.h"
