@@ -264,6 +264,13 @@ std::optional<Options> parse_options(const ParsedArgs& parsed, const Settings& s
     options.csv = parsed.options.value(QStringLiteral("--csv"));
     options.skip_existing =
         parsed.flags.contains(QStringLiteral("--skip-existing")) || view.skip_existing();
+    if (const QString from = parsed.options.value(QStringLiteral("--from")); !from.isEmpty()) {
+        const auto imported = read_reference_file(from);
+        if (!imported)
+            return std::nullopt;
+        options.lines = imported->lines();
+        return options;
+    }
     const auto lines = read_lines(parsed.positional);
     if (!lines)
         return std::nullopt;
@@ -301,7 +308,7 @@ int run_batch(const Options& options, const Settings& settings) {
     run_on_thread(worker);
     report.end();
 
-    bool ok = report.all_succeeded(total);
+    bool ok = report.all_succeeded(total - worker.duplicates_dropped());
     if (!options.csv.isEmpty()) {
         const QString error = write_csv_export(options.csv, journal.results());
         if (!error.isEmpty()) {
@@ -316,9 +323,10 @@ int run_batch(const Options& options, const Settings& settings) {
 }
 
 int run(const QStringList& args) {
-    const auto parsed = parse_args(
-        args, {QStringLiteral("--out"), QStringLiteral("--threads"), QStringLiteral("--csv")},
-        {QStringLiteral("--skip-existing")});
+    const auto parsed = parse_args(args,
+                                   {QStringLiteral("--out"), QStringLiteral("--threads"),
+                                    QStringLiteral("--csv"), QStringLiteral("--from")},
+                                   {QStringLiteral("--skip-existing")});
     if (!parsed)
         return EXIT_BAD_USAGE;
     const Settings settings = load_settings(*parsed);
@@ -332,7 +340,7 @@ int run(const QStringList& args) {
 
 const CommandRegistration reg({"download", 20,
                                "download [--out DIR] [--threads N] [--csv FILE] [--skip-existing] "
-                               "[FILE|-]   a batch of lines",
+                               "[--from FILE] [FILE|-]   a batch of lines",
                                &run});
 
 } // namespace

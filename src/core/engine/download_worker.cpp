@@ -1,9 +1,11 @@
 #include "engine/download_worker.h"
 
+#include "engine/identifier_resolution.h"
 #include "errors.h"
 #include "text.h"
 
 #include <QFileInfo>
+#include <QSet>
 #include <QThread>
 #include <QThreadPool>
 
@@ -82,10 +84,15 @@ void DownloadWorker::run() {
 
 QList<DownloadWorker::Job> DownloadWorker::_resolve_all() {
     QList<Job> jobs;
+    const IdentifierDois identified = IdentifierDois::look_up(
+        raw_lines, proxy, endpoints, [this] { return _stop_requested.load(); });
+    QSet<QString> seen;
+    int duplicates = 0;
     for (const QString& line : raw_lines) {
         if (_stop_requested)
             break;
-        const ResolvedInput input = resolve_input_line(line, proxy, endpoints);
+        const auto known = identified.resolve(line);
+        const ResolvedInput input = known ? *known : resolve_input_line(line, proxy, endpoints);
         if (input.error == QLatin1String("empty"))
             continue;
         if (!input.error.isEmpty()) {
@@ -97,8 +104,20 @@ QList<DownloadWorker::Job> DownloadWorker::_resolve_all() {
                              cut(input.original, RESOLVED_LINE_CHARS) + QStringLiteral(" → ") +
                              input.doi,
                          LEVEL_DIM);
+        // The same paper twice in one input (also once as a DOI, once as a PMID) runs once.
+        const QString key = input.doi.trimmed().toLower();
+        if (seen.contains(key)) {
+            ++duplicates;
+            continue;
+        }
+        seen.insert(key);
         jobs.append({input.doi, input.original});
     }
+    _duplicates = duplicates;
+    if (duplicates > 0)
+        emit log_msg(
+            QStringLiteral("Duplicates dropped: %1 (the same DOI more than once)").arg(duplicates),
+            LEVEL_DIM);
     return jobs;
 }
 

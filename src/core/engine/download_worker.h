@@ -44,6 +44,10 @@ public:
     // it always is: an error that ends the run early is logged first.
     void run();
 
+    // Lines left out after resolution because an earlier line gave the same DOI; known once the
+    // resolution has ended.
+    int duplicates_dropped() const { return _duplicates; }
+
     const QStringList raw_lines;
     const QString out_dir;
     const QString email;
@@ -88,6 +92,7 @@ private:
     std::atomic_bool _stop_requested{false};
     std::atomic_bool _pause_requested{false};
     std::atomic_int _finished_count{0};
+    std::atomic_int _duplicates{0};
 };
 
 // The DOI as the log shows it: the first 50 characters, "..." added when it was longer.

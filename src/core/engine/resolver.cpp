@@ -3,6 +3,7 @@
 #include "text.h"
 
 #include "config.h"
+#include "engine/identifier_resolution.h"
 #include "net/service_session.h"
 #include "net/session.h"
 
@@ -108,6 +109,8 @@ ResolvedInput resolve_input_line(const QString& line, const QString& proxy,
         return {{}, {}, false, QStringLiteral("empty")};
     if (is_doi(cleaned))
         return {cleaned, cleaned, false, {}};
+    if (auto identified = resolve_identifier_line(cleaned, proxy, endpoints))
+        return *identified;
     if (const auto doi = title_to_doi(cleaned, proxy, endpoints))
         return {*doi, cleaned, true, {}};
     return {{},
