@@ -298,6 +298,7 @@ int run_batch(const Options& options, const Settings& settings) {
                           view.proxy(), view.cookies(), view.core_key(),
                           enabled_plugin_sources(settings), Endpoints::from_settings(settings),
                           random_source_pause, options.skip_existing);
+    worker.set_drop_duplicates(true);
     BatchReport report(journal, total);
     report.connect_to(worker);
     InterruptWatch interrupt([&] {

@@ -106,7 +106,7 @@ QList<DownloadWorker::Job> DownloadWorker::_resolve_all() {
                          LEVEL_DIM);
         // The same paper twice in one input (also once as a DOI, once as a PMID) runs once.
         const QString key = input.doi.trimmed().toLower();
-        if (seen.contains(key)) {
+        if (_drop_duplicates && seen.contains(key)) {
             ++duplicates;
             continue;
         }

@@ -44,8 +44,11 @@ public:
     // it always is: an error that ends the run early is logged first.
     void run();
 
-    // Lines left out after resolution because an earlier line gave the same DOI; known once the
-    // resolution has ended.
+    // A line whose DOI an earlier line of the run already gave (letter case aside, also when one
+    // came as a PMID) is left out and counted, and the log says how many were. Off unless set
+    // before the run starts: a retry sends every failed row's DOI, the same one for two rows.
+    void set_drop_duplicates(bool on) { _drop_duplicates = on; }
+    // Known once the resolution has ended.
     int duplicates_dropped() const { return _duplicates; }
 
     const QStringList raw_lines;
@@ -93,6 +96,7 @@ private:
     std::atomic_bool _pause_requested{false};
     std::atomic_int _finished_count{0};
     std::atomic_int _duplicates{0};
+    bool _drop_duplicates = false;
 };
 
 // The DOI as the log shows it: the first 50 characters, "..." added when it was longer.

@@ -155,14 +155,25 @@ QString declared_utf8(const QString& text) {
     return declaration + text.mid(m.capturedEnd(0));
 }
 
+// A PubMed record's reference list names the cited papers' PMIDs and DOIs, which bibutils would
+// take for the record's own.
+QString without_reference_lists(const QString& text) {
+    static const QRegularExpression list(QStringLiteral("<ReferenceList>.*?</ReferenceList>"),
+                                         QRegularExpression::DotMatchesEverythingOption);
+    QString out = text;
+    out.remove(list);
+    return out;
+}
+
 QByteArray prepared_input(const QString& text, ReferenceFormat format) {
     switch (format) {
     case ReferenceFormat::Bibtex:
     case ReferenceFormat::Biblatex:
         return with_citation_keys(without_comments(text)).toUtf8();
     case ReferenceFormat::EndnoteXml:
-    case ReferenceFormat::PubmedXml:
         return declared_utf8(text).toUtf8();
+    case ReferenceFormat::PubmedXml:
+        return declared_utf8(without_reference_lists(text)).toUtf8();
     default:
         return text.toUtf8();
     }

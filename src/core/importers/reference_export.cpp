@@ -17,6 +17,7 @@ const QString TAG_DOI = QStringLiteral("DOI");
 const QString TAG_FILE = QStringLiteral("FILEATTACH");
 const QString TAG_NOTES = QStringLiteral("NOTES");
 const QString TAG_TYPE = QStringLiteral("INTERNAL_TYPE");
+const QString NOTE_START = QStringLiteral("Vellumark: ");
 
 // How each writer reads bibutils' file link: RIS prefixes "file:", BibTeX wraps ":...:PDF".
 QString file_link(const QString& path, ExportFormat format) {
@@ -27,10 +28,10 @@ QString file_link(const QString& path, ExportFormat format) {
 
 QString note_of(const DownloadResult& result) {
     if (!result.success)
-        return QStringLiteral("Vellumark: no PDF; ") + result.error;
-    QString note = QStringLiteral("Vellumark: PDF from ") + result.source;
+        return NOTE_START + QStringLiteral("no PDF, ") + result.error;
+    QString note = NOTE_START + QStringLiteral("PDF from ") + result.source;
     if (result.verification)
-        note += QStringLiteral("; verification: ") + *result.verification;
+        note += QStringLiteral(", verification: ") + *result.verification;
     return note;
 }
 
@@ -58,6 +59,26 @@ void set_doi(QList<EntryField>& fields, const QString& doi) {
     fields.append({TAG_DOI, doi, 0});
 }
 
+// bibutils' RIS writer writes a record's first note only, and its BibTeX writer repeats the
+// field, which BibTeX readers drop: the note goes into the record's first note, after what it
+// says, in place of the note of an earlier export.
+void add_note(QList<EntryField>& fields, const QString& note) {
+    const auto first = std::find_if(fields.begin(), fields.end(), [](const EntryField& f) {
+        return f.tag == TAG_NOTES && f.level == 0;
+    });
+    if (first == fields.end()) {
+        fields.append({TAG_NOTES, note, 0});
+        return;
+    }
+    QString& text = first->value;
+    const qsizetype earlier = text.indexOf(NOTE_START);
+    if (earlier >= 0)
+        text.truncate(earlier);
+    while (text.endsWith(QLatin1Char(' ')) || text.endsWith(QLatin1Char(';')))
+        text.chop(1);
+    text = text.isEmpty() ? note : text + QStringLiteral("; ") + note;
+}
+
 void add_result(QList<EntryField>& fields, const DownloadResult& result, ExportFormat format) {
     if (result.success && !result.path.isEmpty()) {
         // A record exported before links this PDF already, in either writer's form.
@@ -66,7 +87,7 @@ void add_result(QList<EntryField>& fields, const DownloadResult& result, ExportF
             [&](const EntryField& f) { return f.tag == TAG_FILE && forms.contains(f.value); });
         fields.append({TAG_FILE, file_link(result.path, format), 0});
     }
-    fields.append({TAG_NOTES, note_of(result), 0});
+    add_note(fields, note_of(result));
 }
 
 QList<EntryField> record_of(const DownloadResult& result, ExportFormat format, int number) {

@@ -86,7 +86,9 @@ QString entry_name(const ImportedEntry& entry, qsizetype index) {
     QString name = QStringLiteral("#%1").arg(index + 1);
     for (const EntryField& f : entry.fields)
         if (f.tag == QLatin1String("REFNUM") || f.tag == QLatin1String("AUTHOR")) {
-            name += QStringLiteral(" (") + cut(f.value.simplified(), NAME_CHARS) + QLatin1Char(')');
+            // bibutils writes a name as "Family|Given|Middle".
+            const QString value = QString(f.value).replace(QLatin1Char('|'), QLatin1Char(' '));
+            name += QStringLiteral(" (") + cut(value.simplified(), NAME_CHARS) + QLatin1Char(')');
             break;
         }
     return name;

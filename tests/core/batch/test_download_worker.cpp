@@ -395,3 +395,17 @@ TEST_F(WorkerTest, UncreatableOutputFolderStillFinishes) {
     EXPECT_EQ(events[2].kind, "finished");
     EXPECT_TRUE(download_requests().empty());
 }
+
+TEST_F(WorkerTest, TheSameDoiTwiceRunsOnceWhenDuplicatesAreDropped) {
+    world.route("ncbi", "pmc/utils/idconv/v1\\.0/",
+                Reply::json(R"({"status":"ok","records":[{"pmid":123,"doi":"10.5555/Dup"}]})"));
+    on_shelf = {"10.5555/dup"};
+    make({"10.5555/dup", "10.5555/DUP", "PMID: 123", "10.5555/other"}, 1);
+    worker->set_drop_duplicates(true);
+    start();
+    wait_finished();
+    EXPECT_EQ(texts("item_started"), (QStringList{"10.5555/dup", "10.5555/other"}));
+    EXPECT_TRUE(texts("log_msg").contains(
+        QStringLiteral("Duplicates dropped: 2 (the same DOI more than once)")))
+        << texts("log_msg").join('\n').toStdString();
+}
