@@ -2,6 +2,7 @@
 
 #include "importers/bibutils_records.h"
 #include "importers/identifier_collector.h"
+#include "importers/record_chunks.h"
 
 #include <QRegularExpression>
 #include <QUrl>
@@ -165,17 +166,17 @@ QString without_reference_lists(const QString& text) {
     return out;
 }
 
-QByteArray prepared_input(const QString& text, ReferenceFormat format) {
+QString prepared_text(const QString& text, ReferenceFormat format) {
     switch (format) {
     case ReferenceFormat::Bibtex:
     case ReferenceFormat::Biblatex:
-        return with_citation_keys(without_comments(text)).toUtf8();
+        return with_citation_keys(without_comments(text));
     case ReferenceFormat::EndnoteXml:
-        return declared_utf8(text).toUtf8();
+        return declared_utf8(text);
     case ReferenceFormat::PubmedXml:
-        return declared_utf8(without_reference_lists(text)).toUtf8();
+        return declared_utf8(without_reference_lists(text));
     default:
-        return text.toUtf8();
+        return text;
     }
 }
 
@@ -183,29 +184,32 @@ QByteArray prepared_input(const QString& text, ReferenceFormat format) {
 
 QList<ImportedEntry> read_with_bibutils(const QString& text, ReferenceFormat format,
                                         const ImportProgress& progress) {
-    const QByteArray input = prepared_input(text, format);
-    const BibutilsRecords raw = read_bibutils_records(input, format, BibutilsReading::AsWritten);
-    // bibutils reads PubMed XML straight into its internal form: there is nothing to convert.
-    const BibutilsRecords converted =
-        format == ReferenceFormat::PubmedXml
-            ? raw
-            : read_bibutils_records(input, format, BibutilsReading::Converted);
-    // Both readings come from the same records in the same order; should bibutils ever disagree
-    // with itself, only the records both have are taken.
-    const qsizetype total = std::min(raw.size(), converted.size());
+    const RecordChunks chunks = record_chunks(prepared_text(text, format), format);
     QList<ImportedEntry> entries;
-    entries.reserve(total);
-    for (qsizetype i = 0; i < total; ++i) {
-        IdentifierCollector ids;
-        collect_from_raw(raw[i], ids);
-        collect_from_converted(converted[i], ids);
-        ImportedEntry entry;
-        ids.fill(entry);
-        entry.files = attached_files(converted[i]);
-        entry.fields = converted[i];
-        entries.append(std::move(entry));
-        if (progress && (i % 1000 == 999 || i + 1 == total))
-            progress(i + 1, total);
+    for (const QString& chunk : chunks.texts) {
+        const QByteArray input = chunk.toUtf8();
+        const BibutilsRecords raw =
+            read_bibutils_records(input, format, BibutilsReading::AsWritten);
+        // bibutils reads PubMed XML straight into its internal form: there is nothing to convert.
+        const BibutilsRecords converted =
+            format == ReferenceFormat::PubmedXml
+                ? raw
+                : read_bibutils_records(input, format, BibutilsReading::Converted);
+        // Both readings come from the same records in the same order; should bibutils ever
+        // disagree with itself, only the records both have are taken.
+        const qsizetype n = std::min(raw.size(), converted.size());
+        for (qsizetype i = 0; i < n; ++i) {
+            IdentifierCollector ids;
+            collect_from_raw(raw[i], ids);
+            collect_from_converted(converted[i], ids);
+            ImportedEntry entry;
+            ids.fill(entry);
+            entry.files = attached_files(converted[i]);
+            entry.fields = converted[i];
+            entries.append(std::move(entry));
+        }
+        if (progress)
+            progress(entries.size(), std::max(chunks.records, entries.size()));
     }
     return entries;
 }
