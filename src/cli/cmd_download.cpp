@@ -91,6 +91,8 @@ public:
         print_err(line);
         _draw();
     }
+    // A line that ran under an earlier line's DOI is no item of its own.
+    void drop_one() { --_total; }
     void set_current(const QString& status) {
         _current = status;
         _draw();
@@ -131,7 +133,7 @@ private:
         std::fflush(stderr);
     }
 
-    const int _total;
+    int _total;
     const bool _terminal;
     int _ok = 0;
     int _failed = 0;
@@ -209,6 +211,8 @@ public:
         QObject* here = QCoreApplication::instance();
         QObject::connect(&worker, &DownloadWorker::log_msg, here,
                          [this](const QString& message, const QString&) { _display.log(message); });
+        QObject::connect(&worker, &DownloadWorker::duplicate_dropped, here,
+                         [this](const QString&, const QString&) { _display.drop_one(); });
         QObject::connect(&worker, &DownloadWorker::status_msg, here,
                          [this](const QString& status) { _display.set_current(status); });
         QObject::connect(&worker, &DownloadWorker::item_done, here,
@@ -293,12 +297,12 @@ int run_batch(const Options& options, const Settings& settings) {
         return EXIT_BAD_USAGE;
     }
 
-    const SettingsView view(settings);
-    DownloadWorker worker(options.lines, options.out_dir, view.email(), options.threads,
-                          view.proxy(), view.cookies(), view.core_key(),
-                          enabled_plugin_sources(settings), Endpoints::from_settings(settings),
-                          random_source_pause, options.skip_existing);
-    worker.set_drop_duplicates(true);
+    RunOptions run_options = RunOptions::from_settings(settings, enabled_plugin_sources(settings));
+    run_options.out_dir = options.out_dir;
+    run_options.threads = options.threads;
+    run_options.skip_existing = options.skip_existing;
+    run_options.drop_duplicates = true;
+    DownloadWorker worker(options.lines, std::move(run_options));
     BatchReport report(journal, total);
     report.connect_to(worker);
     InterruptWatch interrupt([&] {

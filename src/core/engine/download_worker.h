@@ -9,13 +9,10 @@
 #include "engine/paper_downloader.h"
 #include "engine/records.h"
 #include "engine/resolver.h"
+#include "engine/run_options.h"
 #include "engine/verification.h"
 #include "engine/work_queue.h"
-#include "net/endpoints.h"
 
-#include <vellumark/source.h>
-
-#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -28,12 +25,7 @@ class DownloadWorker : public QObject {
     Q_OBJECT
 
 public:
-    // endpoints and source_pause exist so that a run can be pointed at local fakes and made fast.
-    // skip_existing: a DOI whose PDF is already in the output folder is not downloaded again.
-    DownloadWorker(QStringList raw_lines, QString out_dir, QString email, int threads = 3,
-                   QString proxy = {}, QString cookies = {}, QString core_api_key = {},
-                   QList<SourceEntry> plugin_sources = {}, Endpoints endpoints = Endpoints(),
-                   PauseFunction source_pause = random_source_pause, bool skip_existing = false);
+    DownloadWorker(QStringList raw_lines, RunOptions options);
 
     // Plain calls from any thread: they only set or clear a flag. A stop cannot be taken back.
     void stop();
@@ -44,23 +36,12 @@ public:
     // it always is: an error that ends the run early is logged first.
     void run();
 
-    // A line whose DOI an earlier line of the run already gave (letter case aside, also when one
-    // came as a PMID) is left out and counted, and the log says how many were. Off unless set
-    // before the run starts: a retry sends every failed row's DOI, the same one for two rows.
-    void set_drop_duplicates(bool on) { _drop_duplicates = on; }
-    // Known once the resolution has ended.
+    // Lines left out because an earlier line gave the same DOI (options.drop_duplicates); known
+    // once the resolution has ended.
     int duplicates_dropped() const { return _duplicates; }
 
     const QStringList raw_lines;
-    const QString out_dir;
-    const QString email;
-    const int threads;
-    const QString proxy;
-    const QString cookies;
-    const QString core_api_key;
-    const QList<SourceEntry> plugin_sources;
-    const Endpoints endpoints;
-    const bool skip_existing;
+    const RunOptions options;
 
 signals:
     void progress(int done, int total);
@@ -69,6 +50,9 @@ signals:
     // and hash. finished() follows the last of them.
     void item_checked(const vellumark::DownloadResult& result);
     void item_started(const QString& doi);
+    // A line left out because an earlier line gave its DOI (options.drop_duplicates): it gets
+    // no item_done.
+    void duplicate_dropped(const QString& line, const QString& doi);
     void log_msg(const QString& message, const QString& level);
     void status_msg(const QString& text);
     void finished();
@@ -90,13 +74,11 @@ private:
     bool _wait_until_released() const;
     int _count_finished();
 
-    const PauseFunction _source_pause;
     const PdfCheck _pdf_check;
     std::atomic_bool _stop_requested{false};
     std::atomic_bool _pause_requested{false};
     std::atomic_int _finished_count{0};
     std::atomic_int _duplicates{0};
-    bool _drop_duplicates = false;
 };
 
 // The DOI as the log shows it: the first 50 characters, "..." added when it was longer.
