@@ -46,7 +46,7 @@ const char* const OVID_RIS =
     "\n"
     "2.\n"
     "TY  - JOUR\n"
-    "T1  - Only a link resolver knows\n"
+    "T1  - Only a link resolver knows? Yes: it does\n"
     "UR  - http://sfx.example.edu/sfx?sid=ovid&id=doi:10.1037/hea0000123&x=1\n"
     "ER  - \n";
 
@@ -159,7 +159,7 @@ std::vector<Fixture> fixtures() {
          OVID_RIS,
          "ris",
          {{"10.1002/cpp.2398", "Self-criticism and depression"},
-          {"10.1037/hea0000123", "Only a link resolver knows"}}},
+          {"10.1037/hea0000123", "Only a link resolver knows? Yes: it does"}}},
         {"ieee.ris",
          IEEE_RIS,
          "ris",
