@@ -73,7 +73,7 @@ void collect_from_converted(const QList<EntryField>& converted, IdentifierCollec
         else if (f.tag == QLatin1String("URL"))
             ids.address(f.value);
     }
-    // bibutils cuts a title at its first colon, question or exclamation mark.
+    // bibutils' BibLaTeX reading cuts a title at its first colon, question or exclamation mark.
     const bool ends_sentence = title.endsWith(QLatin1Char('?')) || title.endsWith(QLatin1Char('!'));
     const QString joint = ends_sentence ? QStringLiteral(" ") : QStringLiteral(": ");
     ids.title(subtitle.isEmpty() ? title : title + joint + subtitle);

@@ -120,6 +120,9 @@ BibutilsRecords read_bibutils_records(const QByteArray& utf8, ReferenceFormat fo
     param* p = params.get();
     set_unicode_io(p);
     p->writeformat = BIBL_MODSOUT;
+    // Titles whole: cut at a colon or question mark and joined again, "A? B" and "A?: B" are one.
+    // The BibLaTeX reading fails whole files with it (a memory error), so there they are cut.
+    p->nosplittitle = format == ReferenceFormat::Biblatex ? 0 : 1;
     p->output_raw = reading == BibutilsReading::AsWritten ? BIBL_RAW_WITHCHARCONVERT : 0;
     // The library reads from a stream; the bytes stay alive until it is closed.
     QByteArray bytes = utf8;
