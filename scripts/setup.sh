@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing Vellumark need.
+# Installs the Debian packages that building, running and testing Vellumark need, and those named
+# as arguments.
 # Runs unattended as root (CI); tells anyone else the one command to run.
 set -euo pipefail
 
@@ -22,6 +23,10 @@ PACKAGES=(
   # Hindi), without which their texts show as empty boxes
   fonts-noto-color-emoji ca-certificates fonts-wqy-microhei fonts-lohit-deva
 )
+
+# A script that needs more than the build and the tests (the run report's picture needs a browser)
+# names those packages as arguments.
+PACKAGES+=("$@")
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -83,8 +83,15 @@ public:
     // Renames the body file into place, replacing any file of that name.
     static QString _save(BodyFile file, const QString& file_name, const QString& out_dir);
     static QString _file_name(const QString& doi);
-    static QString _get_title(const QString& doi, const QString& email, HttpSession& session,
-                              const Endpoints& endpoints);
+    // What the Crossref record of a DOI says of the work; empty texts and year 0 when the lookup
+    // fails or the record lacks them.
+    struct CrossrefWork {
+        QString title; // at most 200 characters
+        int year = 0;
+        QString publisher;
+    };
+    static CrossrefWork _get_work(const QString& doi, const QString& email, HttpSession& session,
+                                  const Endpoints& endpoints);
 
     const QString out_dir;
     const QString email;
