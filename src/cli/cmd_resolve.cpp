@@ -21,7 +21,10 @@ int run(const QStringList& args) {
     }
     if (lines.isEmpty())
         return usage_error(QStringLiteral("resolve needs at least one line or --from FILE"));
-    const Settings settings = load_settings(*parsed);
+    const auto loaded = load_settings(*parsed);
+    if (!loaded)
+        return EXIT_BAD_USAGE;
+    const Settings& settings = *loaded;
     const QString proxy = SettingsView(settings).proxy();
     const Endpoints endpoints = Endpoints::from_settings(settings);
 

@@ -1,10 +1,12 @@
 #include "engine/identifier_resolution.h"
 
+#include "doi.h"
 #include "engine/id_converter.h"
 #include "engine/source_support.h"
 #include "importers/identifiers.h"
 #include "net/service_session.h"
 #include "net/session.h"
+#include "text.h"
 
 #include <exception>
 
@@ -97,18 +99,30 @@ std::optional<ResolvedInput> IdentifierDois::resolve(const QString& line) const 
     const auto id = identifier_line(cleaned);
     if (!id)
         return std::nullopt;
-    switch (id->kind) {
+    ResolvedInput input = _resolve(*id, cleaned);
+    // A DOI from an address or the converter names the saved file as one typed in does.
+    if (const QString problem = input.doi.isEmpty() ? QString() : doi_problem(input.doi);
+        !problem.isEmpty())
+        input = {{},
+                 cleaned,
+                 input.resolved,
+                 QStringLiteral("Invalid DOI (%1): %2").arg(problem, printable(input.doi))};
+    return input;
+}
+
+ResolvedInput IdentifierDois::_resolve(const IdentifierLine& id, const QString& cleaned) const {
+    switch (id.kind) {
     case IdentifierLine::Kind::Doi:
-        return ResolvedInput{id->value, cleaned, false, {}};
+        return ResolvedInput{id.value, cleaned, false, {}};
     case IdentifierLine::Kind::Arxiv:
-        return ResolvedInput{arxiv_doi(id->value), cleaned, false, {}};
+        return ResolvedInput{arxiv_doi(id.value), cleaned, false, {}};
     case IdentifierLine::Kind::Pmid:
     case IdentifierLine::Kind::Pmcid:
         break;
     }
-    const auto doi = _dois.find(key_of(*id));
+    const auto doi = _dois.find(key_of(id));
     if (doi == _dois.end())
-        return ResolvedInput{{}, cleaned, true, not_found(*id)};
+        return ResolvedInput{{}, cleaned, true, not_found(id)};
     return ResolvedInput{*doi, cleaned, true, {}};
 }
 

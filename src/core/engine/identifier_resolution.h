@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/resolver.h"
+#include "importers/identifiers.h"
 #include "net/endpoints.h"
 
 #include <QHash>
@@ -28,6 +29,8 @@ public:
     std::optional<ResolvedInput> resolve(const QString& line) const;
 
 private:
+    ResolvedInput _resolve(const IdentifierLine& id, const QString& cleaned) const;
+
     QHash<QString, QString> _dois; // "PMID 123" or "PMC123" to its DOI, absent when it has none
 };
 
