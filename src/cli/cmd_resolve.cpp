@@ -27,6 +27,7 @@ int run(const QStringList& args) {
     const Settings& settings = *loaded;
     const QString proxy = SettingsView(settings).proxy();
     const Endpoints endpoints = Endpoints::from_settings(settings);
+    note_placeholder_email(settings, settings_path(*parsed));
 
     // PMIDs and PMCIDs are asked for together, up to 200 to a request.
     const IdentifierDois identified = IdentifierDois::look_up(lines, proxy, endpoints);

@@ -91,7 +91,8 @@ QList<DownloadWorker::Job> DownloadWorker::_resolve_all() {
         if (input.resolved)
             emit log_msg(QStringLiteral("→ Title resolved: ") +
                              cut(printable(input.original), RESOLVED_LINE_CHARS) +
-                             QStringLiteral(" → ") + input.doi,
+                             QStringLiteral(" → ") + input.doi +
+                             QStringLiteral(" (%1)").arg(input.match),
                          LEVEL_DIM);
         // The same paper twice in one input (also once as a DOI, once as a PMID) runs once.
         const QString key = input.doi.trimmed().toLower();
