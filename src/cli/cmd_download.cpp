@@ -5,11 +5,14 @@
 #include "engine/download_worker.h"
 #include "engine/exports.h"
 #include "engine/resolver.h"
+#include "engine/run_history.h"
 #include "engine/run_journal.h"
 #include "net/endpoints.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSocketNotifier>
 #include <QTextStream>
 
@@ -144,6 +147,11 @@ struct Options {
     int threads = 3;
     QString csv;
     bool skip_existing = false;
+    // With --resume: the journal taken up, the results of lines whose papers the earlier run
+    // saved, reported first, and the lines left to download.
+    QString resumed;
+    QList<DownloadResult> saved;
+    QStringList to_do;
 };
 
 // "-" is standard input.
@@ -189,9 +197,7 @@ std::optional<int> thread_count(const ParsedArgs& parsed, const SettingsView& vi
 }
 
 int usable_line_count(const QStringList& lines) {
-    return static_cast<int>(std::count_if(lines.begin(), lines.end(), [](const QString& line) {
-        return !clean_input_line(line).isEmpty();
-    }));
+    return static_cast<int>(usable_input_lines(lines).size());
 }
 
 // Everything the run reports, handled on the event loop's thread as the window handles it.
@@ -215,6 +221,12 @@ public:
                          [this](const DownloadResult& result) { _on_item_done(result); });
         QObject::connect(&worker, &DownloadWorker::item_checked, here,
                          [this](const DownloadResult& result) { _journal.record_check(result); });
+    }
+
+    // A result known before the run: complete at once, with its check from the earlier run.
+    void add_known(const DownloadResult& result) {
+        _on_item_done(result);
+        _journal.record_check(result);
     }
 
     void note(const QString& line) { _display.log(line); }
@@ -246,6 +258,33 @@ private:
     bool _log_failure_told = false;
 };
 
+// The run a journal names, taken up where it stopped: its output folder is the one that holds the
+// journal's "logs" folder, and the lines whose papers are still there as saved are not fetched.
+std::optional<Options> resume_options(const ParsedArgs& parsed, Options options) {
+    if (!parsed.positional.isEmpty() || parsed.options.contains(QStringLiteral("--out"))) {
+        usage_error(QStringLiteral("--resume takes the run's own lines and output folder: "
+                                   "give no input FILE and no --out"));
+        return std::nullopt;
+    }
+    const QString path = parsed.options.value(QStringLiteral("--resume"));
+    const RunJournalFile journal = read_run_journal(path);
+    if (!journal.error.isEmpty()) {
+        print_err(QStringLiteral("vellumark-cli: cannot read '%1': %2").arg(path, journal.error));
+        return std::nullopt;
+    }
+    QDir out = QFileInfo(path).absoluteDir();
+    out.cdUp();
+    options.out_dir = out.absolutePath();
+    options.resumed = path;
+    options.lines = journal.lines;
+    RunRest rest = rest_of_run(journal);
+    options.saved = std::move(rest.saved);
+    options.to_do = std::move(rest.to_do);
+    // Within one continued run the output folder is the truth: a paper saved there stays.
+    options.skip_existing = true;
+    return options;
+}
+
 std::optional<Options> parse_options(const ParsedArgs& parsed, const Settings& settings) {
     const SettingsView view(settings);
     Options options;
@@ -255,19 +294,22 @@ std::optional<Options> parse_options(const ParsedArgs& parsed, const Settings& s
         return std::nullopt;
     }
     options.threads = *threads;
+    options.csv = parsed.options.value(QStringLiteral("--csv"));
+    if (parsed.options.contains(QStringLiteral("--resume")))
+        return resume_options(parsed, options);
     options.out_dir = parsed.options.value(QStringLiteral("--out"), view.out_dir());
     if (options.out_dir.isEmpty()) {
         // Would put the run log into the current folder and download nothing.
         usage_error(QStringLiteral("the output folder is empty: give --out DIR or set out_dir"));
         return std::nullopt;
     }
-    options.csv = parsed.options.value(QStringLiteral("--csv"));
     options.skip_existing =
         parsed.flags.contains(QStringLiteral("--skip-existing")) || view.skip_existing();
     const auto lines = read_lines(parsed.positional);
     if (!lines)
         return std::nullopt;
     options.lines = *lines;
+    options.to_do = *lines;
     return options;
 }
 
@@ -279,26 +321,37 @@ int run_batch(const Options& options, const Settings& settings) {
     }
     RunJournal journal;
     const QString error =
-        journal.open(options.out_dir, RunKind::Download, QDateTime::currentDateTime());
+        journal.open(options.out_dir, RunKind::Download, QDateTime::currentDateTime(),
+                     usable_input_lines(options.lines));
     if (!error.isEmpty()) {
         print_err(QStringLiteral("vellumark-cli: cannot create the run log in '%1': %2")
                       .arg(options.out_dir, error));
         return EXIT_BAD_USAGE;
     }
 
-    const SettingsView view(settings);
-    DownloadWorker worker(options.lines, options.out_dir, view.email(), options.threads,
-                          view.proxy(), view.cookies(), view.core_key(),
-                          enabled_plugin_sources(settings), Endpoints::from_settings(settings),
-                          random_source_pause, options.skip_existing);
     BatchReport report(journal, total);
-    report.connect_to(worker);
-    InterruptWatch interrupt([&] {
-        report.note(QStringLiteral("Stopping: running downloads finish first "
-                                   "(Ctrl-C again ends at once)"));
-        worker.stop();
-    });
-    run_on_thread(worker);
+    if (!options.resumed.isEmpty())
+        report.note(QStringLiteral("Resuming %1: %2 of %3 lines saved before, %4 to do")
+                        .arg(options.resumed)
+                        .arg(options.saved.size())
+                        .arg(total)
+                        .arg(usable_line_count(options.to_do)));
+    for (const DownloadResult& result : options.saved)
+        report.add_known(result);
+    if (usable_line_count(options.to_do) > 0) {
+        const SettingsView view(settings);
+        DownloadWorker worker(options.to_do, options.out_dir, view.email(), options.threads,
+                              view.proxy(), view.cookies(), view.core_key(),
+                              enabled_plugin_sources(settings), Endpoints::from_settings(settings),
+                              random_source_pause, options.skip_existing);
+        report.connect_to(worker);
+        InterruptWatch interrupt([&] {
+            report.note(QStringLiteral("Stopping: running downloads finish first "
+                                       "(Ctrl-C again ends at once)"));
+            worker.stop();
+        });
+        run_on_thread(worker);
+    }
     report.end();
 
     bool ok = report.all_succeeded(total);
@@ -316,9 +369,10 @@ int run_batch(const Options& options, const Settings& settings) {
 }
 
 int run(const QStringList& args) {
-    const auto parsed = parse_args(
-        args, {QStringLiteral("--out"), QStringLiteral("--threads"), QStringLiteral("--csv")},
-        {QStringLiteral("--skip-existing")});
+    const auto parsed = parse_args(args,
+                                   {QStringLiteral("--out"), QStringLiteral("--threads"),
+                                    QStringLiteral("--csv"), QStringLiteral("--resume")},
+                                   {QStringLiteral("--skip-existing")});
     if (!parsed)
         return EXIT_BAD_USAGE;
     const Settings settings = load_settings(*parsed);
@@ -332,7 +386,8 @@ int run(const QStringList& args) {
 
 const CommandRegistration reg({"download", 20,
                                "download [--out DIR] [--threads N] [--csv FILE] [--skip-existing] "
-                               "[FILE|-]   a batch of lines",
+                               "[--resume PROV] [FILE|-]   a batch of lines, or the rest of the "
+                               "run whose provenance file PROV is",
                                &run});
 
 } // namespace

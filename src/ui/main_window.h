@@ -115,7 +115,7 @@ private:
     void _launch_worker(const QStringList& lines);
     void _set_run_buttons(bool pause, bool resume, bool stop);
     void _release_thread(int wait_ms);
-    bool _open_journal(RunKind kind);
+    bool _open_journal(RunKind kind, const QStringList& lines);
     DownloadWorker* _prepare_worker(const QStringList& lines, int threads);
     QString _status_word(const DownloadResult& result) const;
 

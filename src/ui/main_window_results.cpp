@@ -66,7 +66,7 @@ void MainWindow::_retry_failed() {
     if (rows.isEmpty())
         return;
     // A retry that cannot keep its log is not started, and no row is marked.
-    if (!_open_journal(RunKind::Retry))
+    if (!_open_journal(RunKind::Retry, texts))
         return;
     _retrying_indices = row_ids;
     const int n = static_cast<int>(texts.size());

@@ -116,7 +116,7 @@ void MainWindow::_start_download() {
     }
     // The folders and the run log come first, so that a run that cannot keep its files never
     // starts and the table of the last run stays as it was.
-    if (!_open_journal(RunKind::Download))
+    if (!_open_journal(RunKind::Download, lines))
         return;
     _reset_display(lines);
     if (SettingsView(_settings).email() == QLatin1String(config::PLACEHOLDER_EMAIL))
@@ -128,9 +128,9 @@ void MainWindow::_start_download() {
     _launch_worker(lines);
 }
 
-bool MainWindow::_open_journal(RunKind kind) {
+bool MainWindow::_open_journal(RunKind kind, const QStringList& lines) {
     const QString error =
-        _journal.open(SettingsView(_settings).out_dir(), kind, QDateTime::currentDateTime());
+        _journal.open(SettingsView(_settings).out_dir(), kind, QDateTime::currentDateTime(), lines);
     if (error.isEmpty())
         return true;
     prompts::critical(

@@ -33,6 +33,13 @@ void random_source_pause(); // 0.2 to 0.6 s, uniformly drawn
 // itself. The same DOI twice is one paper with one name.
 QHash<QString, QString> batch_file_names(const QStringList& dois);
 
+// Whether the file at this path passes the PDF test (engine/paper_downloader.cpp's one rule).
+bool is_saved_pdf(const QString& path);
+
+// The successful result of a paper found already saved at this path: source "Existing file",
+// one attempt of that name naming the file.
+DownloadResult existing_file_result(const QString& doi, const QString& title, const QString& path);
+
 class PaperDownloader {
 public:
     // The source of a result whose PDF was already in the output folder.

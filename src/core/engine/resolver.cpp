@@ -75,6 +75,14 @@ QString clean_input_line(const QString& line) {
     return trimmed.mid(start, end - start).trimmed();
 }
 
+QStringList usable_input_lines(const QStringList& lines) {
+    QStringList usable;
+    for (const QString& line : lines)
+        if (const QString cleaned = clean_input_line(line); !cleaned.isEmpty())
+            usable << cleaned;
+    return usable;
+}
+
 std::optional<QString> title_to_doi(const QString& title, const QString& proxy,
                                     const Endpoints& endpoints) {
     const QString query = title.trimmed();

@@ -7,6 +7,7 @@
 #include <vellumark/json.h>
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -30,6 +31,9 @@ bool is_doi(const QString& text);
 // Trimmed, stripped of commas at both ends and trimmed again: a line pasted from a
 // comma-separated list.
 QString clean_input_line(const QString& line);
+
+// The lines that are not empty once cleaned, cleaned, in order: the lines a run works through.
+QStringList usable_input_lines(const QStringList& lines);
 
 // The best Crossref match's DOI when it scores 60 or more; nothing on any failure.
 std::optional<QString> title_to_doi(const QString& title, const QString& proxy = {},

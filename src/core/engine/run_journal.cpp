@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
+
 namespace vellumark {
 
 namespace {
@@ -18,13 +20,38 @@ void append_line(const QString& path, const Json& record) {
         file.write(QByteArray::fromStdString(json_dump(record)) + '\n');
 }
 
+Json start_mark(RunKind kind, const QDateTime& started, const QStringList& lines) {
+    Json mark = Json::object();
+    mark["kind"] = to_std(run_kind_name(kind));
+    mark["time"] = to_std(started.toUTC().toString(Qt::ISODateWithMs));
+    mark["lines"] = Json::array();
+    for (const QString& line : lines)
+        mark["lines"].push_back(to_std(line));
+    return Json{{JOURNAL_START, mark}};
+}
+
+Json end_mark(const QList<DownloadResult>& results) {
+    const auto succeeded = std::count_if(results.begin(), results.end(),
+                                         [](const DownloadResult& r) { return r.success; });
+    Json mark = Json::object();
+    mark["time"] = to_std(QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
+    mark["succeeded"] = succeeded;
+    mark["failed"] = results.size() - succeeded;
+    return Json{{JOURNAL_END, mark}};
+}
+
 bool same_download(const DownloadResult& a, const DownloadResult& b) {
     return a.doi == b.doi && a.original == b.original && a.path == b.path;
 }
 
 } // namespace
 
-QString RunJournal::open(const QString& out_dir, RunKind kind, const QDateTime& started) {
+QString run_kind_name(RunKind kind) {
+    return kind == RunKind::Retry ? QStringLiteral("retry") : QStringLiteral("download");
+}
+
+QString RunJournal::open(const QString& out_dir, RunKind kind, const QDateTime& started,
+                         const QStringList& lines) {
     _log_path.clear();
     _provenance_path.clear();
     _entries.clear();
@@ -37,7 +64,8 @@ QString RunJournal::open(const QString& out_dir, RunKind kind, const QDateTime& 
     if (!log.error.isEmpty())
         return log.error;
     const QString provenance = vellumark::provenance_path(log.path);
-    if (const QString error = write_whole_file(provenance, {}); !error.isEmpty())
+    const QByteArray start = QByteArray::fromStdString(json_dump(start_mark(kind, started, lines)));
+    if (const QString error = write_whole_file(provenance, start + '\n'); !error.isEmpty())
         return error;
     _log_path = log.path;
     _provenance_path = provenance;
@@ -77,7 +105,10 @@ QStringList RunJournal::finish() {
     for (Entry& entry : _entries)
         entry.complete = true;
     _release();
-    return run_summary(results());
+    const QList<DownloadResult> all = results();
+    if (!_provenance_path.isEmpty())
+        append_line(_provenance_path, end_mark(all));
+    return run_summary(all);
 }
 
 QList<DownloadResult> RunJournal::results() const {

@@ -50,11 +50,13 @@ protected:
         journal.set_record_listener([this](const Json& record) { heard.push_back(record); });
     }
 
+    // The records, without the marks of the run's start and end.
     std::vector<Json> file_records() const {
         std::vector<Json> records;
         for (const QByteArray& line : test::read_all(journal.provenance_path()).split('\n'))
             if (!line.isEmpty())
-                records.push_back(Json::parse(line.toStdString()));
+                if (Json value = Json::parse(line.toStdString()); value.contains("doi"))
+                    records.push_back(value);
         return records;
     }
 

@@ -77,21 +77,22 @@ protected:
         return logs.isEmpty() ? QString() : ws.out_dir() + "/logs/" + logs.first();
     }
 
-    QByteArray ok_json(const QString& doi, const QString& original) const {
+    QByteArray ok_json(const QString& doi, const QString& original,
+                       const QString& source = QStringLiteral("Unpaywall")) const {
         const QString file = QString(doi).replace('/', '_') + ".pdf";
-        return QStringLiteral(
-                   R"({"doi":"%1","title":"Paper %1","success":true,"source":"Unpaywall",)"
-                   R"("path":"%2","error":"","attempts":[{"source":"Unpaywall",)"
-                   R"("status":"OK","detail":"%3"}],"original":"%4"})")
-            .arg(doi, QDir(ws.out_dir()).filePath(file), file, original)
+        return QStringLiteral(R"({"doi":"%1","title":"Paper %1","success":true,"source":"%5",)"
+                              R"("path":"%2","error":"","attempts":[{"source":"%5",)"
+                              R"("status":"OK","detail":"%3"}],"original":"%4"})")
+            .arg(doi, QDir(ws.out_dir()).filePath(file), file, original, source)
             .toUtf8();
     }
 
-    static QByteArray ok_block(const QString& doi) {
+    static QByteArray ok_block(const QString& doi,
+                               const QString& source = QStringLiteral("Unpaywall")) {
         const QString file = QString(doi).replace('/', '_') + ".pdf";
         return ("\n" + QString(70, '=') + "\n[OK] DOI: " + doi + "\nTitle: Paper " + doi +
-                "\nResult: " + file + "\n\nAttempted sources:\n  • Unpaywall: OK - " + file + "\n" +
-                QString(70, '=') + "\n")
+                "\nResult: " + file + "\n\nAttempted sources:\n  • " + source + ": OK - " + file +
+                "\n" + QString(70, '=') + "\n")
             .toUtf8();
     }
 
@@ -122,7 +123,9 @@ TEST_F(CliDownloadTest, MixedListGivesJsonLinesRunLogAndCsv) {
               R"("attempts":[],"original":""})");
     EXPECT_EQ(result_part(lines[1]), ok_json("10.5555/ok1", "10.5555/ok1"));
     EXPECT_EQ(result_part(lines[2]), ok_json("10.5555/found", "A known title"));
-    EXPECT_EQ(result_part(lines[3]), ok_json("10.5555/ok1", "10.5555/ok1"));
+    // The same DOI again in one run: the file saved a moment ago, without a request.
+    EXPECT_EQ(result_part(lines[3]), ok_json("10.5555/ok1", "10.5555/ok1", "Existing file"));
+    EXPECT_EQ(world.requests("unpaywall", "v2/10.5555/ok1").size(), 1u);
     EXPECT_EQ(result_part(lines[4]), ok_json("10.5555/ok2", "10.5555/ok2"));
 
     const Json missing = Json::parse(lines[5].toStdString());
@@ -153,7 +156,8 @@ TEST_F(CliDownloadTest, MixedListGivesJsonLinesRunLogAndCsv) {
                                       "\n[FAIL] DOI: An unknown title\n"
                                       "Result: Title not found in CrossRef: An unknown title\n" +
                                       QByteArray(70, '=') + "\n" + ok_block("10.5555/ok1") +
-                                      ok_block("10.5555/found") + ok_block("10.5555/ok1") +
+                                      ok_block("10.5555/found") +
+                                      ok_block("10.5555/ok1", "Existing file") +
                                       ok_block("10.5555/ok2") + missing_block);
 
     const QByteArray out = QDir(ws.out_dir()).absolutePath().toUtf8();
@@ -166,7 +170,7 @@ TEST_F(CliDownloadTest, MixedListGivesJsonLinesRunLogAndCsv) {
                                  "10.5555/found,True,Unpaywall," +
                                  out +
                                  "/10.5555_found.pdf,\r\n"
-                                 "10.5555/ok1,True,Unpaywall," +
+                                 "10.5555/ok1,True,Existing file," +
                                  out +
                                  "/10.5555_ok1.pdf,\r\n"
                                  "10.5555/ok2,True,Unpaywall," +

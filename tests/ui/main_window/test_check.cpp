@@ -72,8 +72,9 @@ TEST_F(CheckTest, TheVerdictIsInTheTooltipAnUnverifiedFileIsWarnedOfAndTheRunSum
     const QStringList provenance =
         QDir(ws.out_dir() + QStringLiteral("/logs")).entryList({QStringLiteral("*.jsonl")});
     ASSERT_EQ(provenance.size(), 1);
+    // The four records between the marks of the run's start and end.
     EXPECT_EQ(test::read_all(ws.out_dir() + QStringLiteral("/logs/") + provenance[0]).count('\n'),
-              4);
+              6);
 }
 
 TEST_F(CheckTest, TheSettingSkipExistingKeepsAFileThatIsAlreadyThere) {

@@ -1,0 +1,185 @@
+#include "engine/run_history.h"
+
+#include "engine/paper_downloader.h"
+#include "engine/resolver.h"
+#include "engine/run_journal.h"
+#include "file_digest.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace vellumark {
+
+namespace {
+
+QDateTime utc_time(const Json& mark) {
+    QDateTime time = QDateTime::fromString(json_text(mark, "time"), Qt::ISODateWithMs);
+    return time.isValid() ? time.toUTC() : time;
+}
+
+std::optional<Json> parsed_line(const QByteArray& line) {
+    std::optional<Json> value = parse_json(std::string_view(line.constData(), line.size()));
+    if (!value || !value->is_object())
+        return std::nullopt;
+    return value;
+}
+
+void read_start(RunJournalFile& journal, const Json& mark) {
+    journal.marked = true;
+    journal.kind = json_text(mark, "kind") == run_kind_name(RunKind::Retry) ? RunKind::Retry
+                                                                            : RunKind::Download;
+    journal.started = utc_time(mark);
+    if (const auto lines = mark.find("lines"); lines != mark.end() && lines->is_array())
+        for (const Json& line : *lines)
+            if (line.is_string())
+                journal.lines << to_qstring(line.get<std::string>());
+}
+
+// The line a record answers: its original, or for a title whose lookup failed (its record
+// carries no original) the DOI field, which holds the line.
+QString line_of(const DownloadResult& record) {
+    return record.original.isEmpty() ? record.doi : record.original;
+}
+
+// The last record of the line: a retried line's later record is the one that counts.
+const DownloadResult* record_of(const RunJournalFile& journal, const QString& line) {
+    for (qsizetype i = journal.records.size() - 1; i >= 0; --i)
+        if (line_of(journal.records[i]) == line)
+            return &journal.records[i];
+    return nullptr;
+}
+
+// The recorded paper, when its file is still there as it was saved.
+std::optional<DownloadResult> still_saved(const DownloadResult& record) {
+    if (!record.success || record.path.isEmpty() || record.origin.sha256.isEmpty() ||
+        !is_saved_pdf(record.path))
+        return std::nullopt;
+    const std::optional<FileDigest> digest = digest_of_file(record.path);
+    if (!digest || digest->sha256 != record.origin.sha256)
+        return std::nullopt;
+    DownloadResult result = existing_file_result(record.doi, record.title, record.path);
+    result.original = record.original;
+    result.verification = record.verification;
+    result.origin.size = digest->size;
+    result.origin.sha256 = digest->sha256;
+    return result;
+}
+
+// When the journal's run started: its start mark, else the file's last change.
+QDateTime start_of(const QString& path) {
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly))
+        if (const auto first = parsed_line(file.readLine().trimmed()))
+            if (const auto mark = first->find(JOURNAL_START); mark != first->end())
+                if (const QDateTime time = utc_time(*mark); time.isValid())
+                    return time;
+    return QFileInfo(path).lastModified().toUTC();
+}
+
+} // namespace
+
+std::optional<DownloadResult> result_from_record(const Json& record) {
+    if (!record.is_object() || !record.contains("doi"))
+        return std::nullopt;
+    DownloadResult r;
+    r.doi = json_text(record, "doi");
+    r.title = json_text(record, "title");
+    r.success = record.value("success", Json(false)).is_boolean() && record["success"].get<bool>();
+    r.source = json_text(record, "source");
+    r.path = json_text(record, "path");
+    r.error = json_text(record, "error");
+    if (const auto attempts = record.find("attempts");
+        attempts != record.end() && attempts->is_array())
+        for (const Json& a : *attempts)
+            r.attempts << SourceAttempt{json_text(a, "source"), json_text(a, "status"),
+                                        json_text(a, "detail")};
+    r.original = json_text(record, "original");
+    if (record.contains("title_translated"))
+        r.title_translated = json_text(record, "title_translated");
+    if (record.contains("verification"))
+        r.verification = json_text(record, "verification");
+    r.origin.url = json_text(record, "url");
+    r.origin.sha256 = json_text(record, "sha256");
+    if (const auto size = record.find("size"); size != record.end() && size->is_number_integer())
+        r.origin.size = size->get<qint64>();
+    return r;
+}
+
+RunJournalFile read_run_journal(const QString& path) {
+    RunJournalFile journal;
+    journal.path = path;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        journal.error = file.errorString();
+        return journal;
+    }
+    while (!file.atEnd()) {
+        const std::optional<Json> line = parsed_line(file.readLine().trimmed());
+        if (!line)
+            continue;
+        if (const auto start = line->find(JOURNAL_START); start != line->end())
+            read_start(journal, *start);
+        else if (line->contains(JOURNAL_END))
+            journal.ended = true;
+        else if (std::optional<DownloadResult> record = result_from_record(*line))
+            journal.records << *record;
+    }
+    if (!journal.marked)
+        for (const DownloadResult& record : journal.records)
+            journal.lines << line_of(record);
+    return journal;
+}
+
+QString last_run_journal(const QString& out_dir) {
+    const QDir logs(QDir(out_dir).filePath(QStringLiteral("logs")));
+    QString last;
+    QDateTime last_start;
+    for (const QFileInfo& info : logs.entryInfoList({QStringLiteral("*.jsonl")}, QDir::Files)) {
+        const QDateTime start = start_of(info.absoluteFilePath());
+        if (last.isEmpty() || start > last_start) {
+            last = info.absoluteFilePath();
+            last_start = start;
+        }
+    }
+    return last;
+}
+
+std::optional<RunJournalFile> unfinished_run(const QString& out_dir) {
+    const QString path = last_run_journal(out_dir);
+    if (path.isEmpty())
+        return std::nullopt;
+    RunJournalFile journal = read_run_journal(path);
+    if (!journal.error.isEmpty() || !journal.marked || journal.ended)
+        return std::nullopt;
+    return journal;
+}
+
+RunCounts run_counts(const RunJournalFile& journal) {
+    RunCounts counts;
+    for (const QString& line : usable_input_lines(journal.lines)) {
+        ++counts.lines;
+        const DownloadResult* record = record_of(journal, line);
+        if (!record)
+            ++counts.not_reached;
+        else if (record->success)
+            ++counts.succeeded;
+        else
+            ++counts.failed;
+    }
+    return counts;
+}
+
+RunRest rest_of_run(const RunJournalFile& journal) {
+    RunRest rest;
+    for (const QString& line : usable_input_lines(journal.lines)) {
+        const DownloadResult* record = record_of(journal, line);
+        if (std::optional<DownloadResult> saved = record ? still_saved(*record) : std::nullopt)
+            rest.saved << *saved;
+        else
+            rest.to_do << line;
+    }
+    return rest;
+}
+
+} // namespace vellumark
