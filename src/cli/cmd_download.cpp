@@ -4,10 +4,13 @@
 #include "cli/worker_thread.h"
 #include "engine/download_worker.h"
 #include "engine/exports.h"
+#include "engine/library_access.h"
 #include "engine/resolver.h"
 #include "engine/run_history.h"
 #include "engine/run_journal.h"
+#include "i18n.h"
 #include "net/endpoints.h"
+#include "net/url_query.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -146,6 +149,7 @@ struct Options {
     QString out_dir;
     int threads = 3;
     QString csv;
+    QString failed; // the list of failed DOIs, with their library addresses when one is set
     bool skip_existing = false;
     // With --resume: the journal taken up, the results of lines whose papers the earlier run
     // saved, reported first, and the lines left to download.
@@ -295,6 +299,7 @@ std::optional<Options> parse_options(const ParsedArgs& parsed, const Settings& s
     }
     options.threads = *threads;
     options.csv = parsed.options.value(QStringLiteral("--csv"));
+    options.failed = parsed.options.value(QStringLiteral("--failed"));
     if (parsed.options.contains(QStringLiteral("--resume")))
         return resume_options(parsed, options);
     options.out_dir = parsed.options.value(QStringLiteral("--out"), view.out_dir());
@@ -311,6 +316,26 @@ std::optional<Options> parse_options(const ParsedArgs& parsed, const Settings& s
     options.lines = *lines;
     options.to_do = *lines;
     return options;
+}
+
+// Says on standard error what is wrong with a library setting; such a setting gives no address.
+void note_library_problems(const Settings& settings) {
+    const LibraryAccess library = LibraryAccess::from_settings(settings);
+    const QList<std::pair<QString, QString>> problems = {
+        {library.link_resolver, link_resolver_problem(library.link_resolver)},
+        {library.proxy_prefix, proxy_prefix_problem(library.proxy_prefix)}};
+    for (const auto& [value, problem] : problems)
+        if (!problem.isEmpty())
+            print_err(QStringLiteral("vellumark-cli: %1 (%2); no library addresses from it")
+                          .arg(t(QStringLiteral("en"), problem), redact_address(value)));
+}
+
+// Writes a file of the run's results; false, after saying why, when it cannot.
+bool write_export(const QString& path, const QString& error) {
+    if (error.isEmpty())
+        return true;
+    print_err(QStringLiteral("vellumark-cli: cannot write '%1': %2").arg(path, error));
+    return false;
 }
 
 int run_batch(const Options& options, const Settings& settings) {
@@ -355,13 +380,14 @@ int run_batch(const Options& options, const Settings& settings) {
     report.end();
 
     bool ok = report.all_succeeded(total);
-    if (!options.csv.isEmpty()) {
-        const QString error = write_csv_export(options.csv, journal.results());
-        if (!error.isEmpty()) {
-            print_err(
-                QStringLiteral("vellumark-cli: cannot write '%1': %2").arg(options.csv, error));
-            ok = false;
-        }
+    if (!options.csv.isEmpty())
+        ok = write_export(options.csv, write_csv_export(options.csv, journal.results())) && ok;
+    if (!options.failed.isEmpty()) {
+        note_library_problems(settings);
+        ok = write_export(options.failed,
+                          write_failed_doi_list(options.failed, journal.results(),
+                                                LibraryAccess::from_settings(settings))) &&
+             ok;
     }
     print_err(QStringLiteral("Run log: ") + journal.log_path());
     print_err(QStringLiteral("Provenance: ") + journal.provenance_path());
@@ -369,10 +395,11 @@ int run_batch(const Options& options, const Settings& settings) {
 }
 
 int run(const QStringList& args) {
-    const auto parsed = parse_args(args,
-                                   {QStringLiteral("--out"), QStringLiteral("--threads"),
-                                    QStringLiteral("--csv"), QStringLiteral("--resume")},
-                                   {QStringLiteral("--skip-existing")});
+    const auto parsed =
+        parse_args(args,
+                   {QStringLiteral("--out"), QStringLiteral("--threads"), QStringLiteral("--csv"),
+                    QStringLiteral("--failed"), QStringLiteral("--resume")},
+                   {QStringLiteral("--skip-existing")});
     if (!parsed)
         return EXIT_BAD_USAGE;
     const Settings settings = load_settings(*parsed);
@@ -384,11 +411,12 @@ int run(const QStringList& args) {
     return run_batch(*options, settings);
 }
 
-const CommandRegistration reg({"download", 20,
-                               "download [--out DIR] [--threads N] [--csv FILE] [--skip-existing] "
-                               "[--resume PROV] [FILE|-]   a batch of lines, or the rest of the "
-                               "run whose provenance file PROV is",
-                               &run});
+const CommandRegistration
+    reg({"download", 20,
+         "download [--out DIR] [--threads N] [--csv FILE] [--failed FILE] "
+         "[--skip-existing] [--resume PROV] [FILE|-]   a batch of lines, or the rest of the "
+         "run whose provenance file PROV is",
+         &run});
 
 } // namespace
 

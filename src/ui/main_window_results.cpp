@@ -180,7 +180,9 @@ void MainWindow::_tools_export_failed() {
                                 QStringLiteral("Text (*.txt);;CSV (*.csv)"));
     if (path.isEmpty())
         return;
-    if (const QString error = write_failed_doi_list(path, failed); !error.isEmpty()) {
+    if (const QString error =
+            write_failed_doi_list(path, failed, LibraryAccess::from_settings(_settings));
+        !error.isEmpty()) {
         statusBar()->showMessage(QStringLiteral("Could not write ") + path + QStringLiteral(": ") +
                                  error);
         return;
