@@ -11,9 +11,9 @@ PACKAGES=(
   libcurl4-openssl-dev nlohmann-json3-dev libxml2-dev libpoppler-cpp-dev libzip-dev libssl-dev
   # the tests and benchmarks: GoogleTest, the fake services (cpp-httplib, zlib for their gzip
   # answers), pdfinfo and pdftotext, the desktop and AppStream validators, dpkg-shlibdeps for
-  # the Debian package
+  # the Debian package (and `file`, which its dependency scan calls)
   libgtest-dev libgmock-dev libcpp-httplib-dev zlib1g-dev libbenchmark-dev
-  poppler-utils desktop-file-utils appstream dpkg-dev
+  poppler-utils desktop-file-utils appstream dpkg-dev file
   # the screenshots: real X windows on a virtual X server
   xvfb xauth
   # running: the emoji of the results table, the certificates HTTPS is verified against, and

@@ -364,11 +364,12 @@ int run_batch(const Options& options, const Settings& settings) {
     for (const DownloadResult& result : options.saved)
         report.add_known(result);
     if (usable_line_count(options.to_do) > 0) {
-        const SettingsView view(settings);
-        DownloadWorker worker(options.to_do, options.out_dir, view.email(), options.threads,
-                              view.proxy(), view.cookies(), view.core_key(),
-                              enabled_plugin_sources(settings), Endpoints::from_settings(settings),
-                              random_source_pause, options.skip_existing);
+        RunOptions run_options =
+            RunOptions::from_settings(settings, enabled_plugin_sources(settings));
+        run_options.out_dir = options.out_dir;
+        run_options.threads = options.threads;
+        run_options.skip_existing = options.skip_existing;
+        DownloadWorker worker(options.to_do, std::move(run_options));
         report.connect_to(worker);
         InterruptWatch interrupt([&] {
             report.note(QStringLiteral("Stopping: running downloads finish first "

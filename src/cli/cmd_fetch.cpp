@@ -4,6 +4,7 @@
 #include "cli/cli.h"
 #include "engine/paper_downloader.h"
 #include "engine/provenance.h"
+#include "engine/run_options.h"
 #include "engine/verification.h"
 #include "net/endpoints.h"
 
@@ -27,17 +28,16 @@ void print_step(const QString& doi, const QString& source, const QString& status
     print_err(line);
 }
 
-std::optional<PaperDownloader> make_downloader(const Settings& settings, const QString& out_dir,
-                                               bool skip_existing) {
-    const SettingsView view(settings);
+std::unique_ptr<const PaperDownloader> downloader_for(const Settings& settings,
+                                                      const QString& out_dir, bool skip_existing) {
+    RunOptions options = RunOptions::from_settings(settings, enabled_plugin_sources(settings));
+    options.out_dir = out_dir;
+    options.skip_existing = skip_existing;
     try {
-        return std::make_optional<PaperDownloader>(
-            out_dir, view.email(), view.proxy(), view.cookies(), view.core_key(),
-            enabled_plugin_sources(settings), Endpoints::from_settings(settings),
-            random_source_pause, skip_existing);
+        return make_downloader(options);
     } catch (const std::exception& e) {
         print_err(QStringLiteral("vellumark-cli: ") + QString::fromUtf8(e.what()));
-        return std::nullopt;
+        return nullptr;
     }
 }
 
@@ -56,7 +56,7 @@ int run(const QStringList& args) {
         parsed->options.value(QStringLiteral("--out"), SettingsView(settings).out_dir());
     const bool skip_existing = parsed->flags.contains(QStringLiteral("--skip-existing")) ||
                                SettingsView(settings).skip_existing();
-    const auto downloader = make_downloader(settings, out_dir, skip_existing);
+    const auto downloader = downloader_for(settings, out_dir, skip_existing);
     if (!downloader)
         return EXIT_BAD_USAGE;
 

@@ -44,12 +44,15 @@ std::unique_ptr<QDialog> make_about_dialog(const QString& lang, QWidget* parent)
                               {{QStringLiteral("version"), QStringLiteral(VELLUMARK_VERSION)}});
     QLabel* description = centred(new QLabel(t(lang, QStringLiteral("about_desc")), dialog.get()));
     description->setWordWrap(true);
+    QLabel* licence = centred(new QLabel(t(lang, QStringLiteral("about_license")), dialog.get()));
+    licence->setWordWrap(true);
 
     layout->addWidget(centred(
         named_label(QStringLiteral("AppTitle"), QStringLiteral("VELLUMARK"), dialog.get())));
     layout->addWidget(centred(named_label(QStringLiteral("AppSubtitle"), version, dialog.get())));
     layout->addWidget(horizontal_line(QStringLiteral("DialogSep"), dialog.get()));
     layout->addWidget(description);
+    layout->addWidget(licence);
     add_close_button(dialog.get(), layout, lang);
     return dialog;
 }

@@ -165,11 +165,10 @@ void MainWindow::_launch_worker(const QStringList& lines) {
 // A worker on a new thread with what every run connects (checks, log, status bar, end); the
 // caller connects the reports its kind of run uses and starts the thread.
 DownloadWorker* MainWindow::_prepare_worker(const QStringList& lines, int threads) {
-    const SettingsView view(_settings);
-    _worker = std::make_unique<DownloadWorker>(
-        lines, view.out_dir(), view.email(), threads, view.proxy(), view.cookies(), view.core_key(),
-        _plugin_manager->get_all_sources(), Endpoints::from_settings(_settings),
-        _options.source_pause, view.skip_existing());
+    RunOptions options = RunOptions::from_settings(_settings, _plugin_manager->get_all_sources());
+    options.threads = threads;
+    options.source_pause = _options.source_pause;
+    _worker = std::make_unique<DownloadWorker>(lines, std::move(options));
     _thread = std::make_unique<QThread>();
     _worker->moveToThread(_thread.get());
     DownloadWorker* worker = _worker.get();

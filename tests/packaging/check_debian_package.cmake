@@ -28,7 +28,8 @@ expect_contains("${recommends}" "fonts-lohit-deva" "the package's recommendation
 run(dpkg-deb -c "${app_deb}" OUTPUT_VARIABLE contents)
 set(installed
   ./usr/bin/vellumark ./usr/bin/vellumark-cli ./usr/libexec/vellumark/vellumark-pdftext
-  ./usr/share/applications/${APP_ID}.desktop ./usr/share/metainfo/${APP_ID}.metainfo.xml)
+  ./usr/share/applications/${APP_ID}.desktop ./usr/share/metainfo/${APP_ID}.metainfo.xml
+  ./usr/share/doc/vellumark/copyright)
 foreach(size ${ICON_SIZES})
   list(APPEND installed ./usr/share/icons/hicolor/${size}x${size}/apps/${APP_ID}.png)
 endforeach()
@@ -45,6 +46,7 @@ expect_contains("${sdk_fields}" "Version: ${VERSION}\n" "the SDK package's field
 expect_contains("${sdk_fields}" "qt6-base-dev" "the SDK package's dependencies")
 run(dpkg-deb -c "${sdk_deb}" OUTPUT_VARIABLE sdk_contents)
 expect_contains("${sdk_contents}" "/usr/include/vellumark/plugin.h\n" "the SDK package")
+expect_contains("${sdk_contents}" "/usr/share/doc/vellumark-dev/copyright\n" "the SDK package")
 expect_contains("${sdk_contents}" "/cmake/Vellumark/VellumarkConfig.cmake\n" "the SDK package")
 
 # The unpacked application.

@@ -4,7 +4,8 @@
 // was asked), not from the order in which threads ask, so a seed replays the same world.
 //
 //   FaultWorld world(seed);
-//   DownloadWorker worker(lines, out, email, 10, {}, {}, {}, {}, world.endpoints(), no_pause);
+//   DownloadWorker worker(lines, {.out_dir = out, .threads = 10, .endpoints = world.endpoints(),
+//                                 .source_pause = no_pause});
 //   world.pdf(doi);      // the only bytes that are this paper's PDF
 //   world.injected();    // how often each fault was met
 #pragma once

@@ -40,21 +40,9 @@ QString short_doi(const QString& doi) {
     return head.size() < doi.size() ? head + QStringLiteral("...") : doi;
 }
 
-DownloadWorker::DownloadWorker(QStringList raw_lines, QString out_dir, QString email, int threads,
-                               QString proxy, QString cookies, QString core_api_key,
-                               QList<SourceEntry> plugin_sources, Endpoints endpoints,
-                               PauseFunction source_pause, bool skip_existing)
+DownloadWorker::DownloadWorker(QStringList raw_lines, RunOptions options)
     : raw_lines(std::move(raw_lines))
-    , out_dir(std::move(out_dir))
-    , email(std::move(email))
-    , threads(std::max(1, threads))
-    , proxy(std::move(proxy))
-    , cookies(std::move(cookies))
-    , core_api_key(std::move(core_api_key))
-    , plugin_sources(std::move(plugin_sources))
-    , endpoints(std::move(endpoints))
-    , skip_existing(skip_existing)
-    , _source_pause(std::move(source_pause)) {}
+    , options(std::move(options)) {}
 
 void DownloadWorker::stop() {
     _stop_requested = true;
@@ -85,7 +73,7 @@ QList<DownloadWorker::Job> DownloadWorker::_resolve_all() {
     for (const QString& line : raw_lines) {
         if (_stop_requested)
             break;
-        const ResolvedInput input = resolve_input_line(line, proxy, endpoints);
+        const ResolvedInput input = resolve_input_line(line, options.proxy, options.endpoints);
         if (input.error == QLatin1String("empty"))
             continue;
         if (!input.error.isEmpty()) {
@@ -113,9 +101,7 @@ void DownloadWorker::_report_unresolved(const ResolvedInput& input) {
 void DownloadWorker::_download_all(QList<Job> jobs) {
     std::unique_ptr<const PaperDownloader> downloader;
     try {
-        downloader = std::make_unique<const PaperDownloader>(
-            out_dir, email, proxy, cookies, core_api_key, plugin_sources, endpoints, _source_pause,
-            skip_existing);
+        downloader = make_downloader(options);
     } catch (const std::exception& e) {
         emit log_msg(QStringLiteral("✗ Cannot start downloads: ") + QString::fromUtf8(e.what()),
                      LEVEL_ERROR);
@@ -140,6 +126,7 @@ void DownloadWorker::_download_all(QList<Job> jobs) {
     // Each pool gets one long task per thread that takes work from its queue, so every job and
     // every saved file to check reaches its thread through the queue's lock.
     WorkQueue<DownloadResult> saved;
+    const int threads = std::max(1, options.threads);
     QThreadPool checks;
     const int check_threads = std::min(threads, CHECK_THREADS);
     checks.setMaxThreadCount(check_threads);

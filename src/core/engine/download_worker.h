@@ -9,13 +9,10 @@
 #include "engine/paper_downloader.h"
 #include "engine/records.h"
 #include "engine/resolver.h"
+#include "engine/run_options.h"
 #include "engine/verification.h"
 #include "engine/work_queue.h"
-#include "net/endpoints.h"
 
-#include <vellumark/source.h>
-
-#include <QList>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -31,12 +28,7 @@ class DownloadWorker : public QObject {
     Q_OBJECT
 
 public:
-    // endpoints and source_pause exist so that a run can be pointed at local fakes and made fast.
-    // skip_existing: a DOI whose PDF is already in the output folder is not downloaded again.
-    DownloadWorker(QStringList raw_lines, QString out_dir, QString email, int threads = 3,
-                   QString proxy = {}, QString cookies = {}, QString core_api_key = {},
-                   QList<SourceEntry> plugin_sources = {}, Endpoints endpoints = Endpoints(),
-                   PauseFunction source_pause = random_source_pause, bool skip_existing = false);
+    DownloadWorker(QStringList raw_lines, RunOptions options);
 
     // Plain calls from any thread: they only set or clear a flag. A stop cannot be taken back.
     void stop();
@@ -48,15 +40,7 @@ public:
     void run();
 
     const QStringList raw_lines;
-    const QString out_dir;
-    const QString email;
-    const int threads;
-    const QString proxy;
-    const QString cookies;
-    const QString core_api_key;
-    const QList<SourceEntry> plugin_sources;
-    const Endpoints endpoints;
-    const bool skip_existing;
+    const RunOptions options;
 
 signals:
     void progress(int done, int total);
@@ -95,7 +79,6 @@ private:
     bool _wait_until_released() const;
     int _count_finished();
 
-    const PauseFunction _source_pause;
     const PdfCheck _pdf_check;
     std::atomic_bool _stop_requested{false};
     std::atomic_bool _pause_requested{false};

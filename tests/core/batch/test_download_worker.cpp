@@ -85,9 +85,14 @@ protected:
     void make(const QStringList& lines, int threads, QString out_dir = {}) {
         if (out_dir.isEmpty())
             out_dir = ws.out_dir();
-        worker = std::make_unique<DownloadWorker>(
-            lines, out_dir, QStringLiteral("me@lab.org"), threads, QString(), QString(), QString(),
-            QList<SourceEntry>{shelf()}, world.endpoints(), [] {});
+        worker = std::make_unique<DownloadWorker>(lines,
+                                                  RunOptions{.out_dir = out_dir,
+                                                             .email = QStringLiteral("me@lab.org"),
+                                                             .threads = threads,
+                                                             .plugin_sources = {shelf()},
+                                                             .endpoints = world.endpoints(),
+                                                             .source_pause = [] {
+                                                             }});
         worker->moveToThread(&thread);
         QObject::connect(&thread, &QThread::started, worker.get(), &DownloadWorker::run);
         QObject::connect(
@@ -410,8 +415,13 @@ TEST_F(WorkerTest, ADoiOnSeveralLinesIsDownloadedOnceAndItsOtherLinesTakeTheFile
                               }};
     worker = std::make_unique<DownloadWorker>(
         QStringList{"10.5555/twice", "10.5555/once", "10.5555/twice", "10.5555/twice"},
-        ws.out_dir(), QStringLiteral("me@lab.org"), 3, QString(), QString(), QString(),
-        QList<SourceEntry>{counted}, world.endpoints(), [] {});
+        RunOptions{.out_dir = ws.out_dir(),
+                   .email = QStringLiteral("me@lab.org"),
+                   .threads = 3,
+                   .plugin_sources = {counted},
+                   .endpoints = world.endpoints(),
+                   .source_pause = [] {
+                   }});
     worker->moveToThread(&thread);
     QObject::connect(&thread, &QThread::started, worker.get(), &DownloadWorker::run);
     QList<DownloadResult> results;

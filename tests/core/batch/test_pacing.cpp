@@ -60,8 +60,12 @@ TEST(Pacing, TenThreadsStayWithinCrossrefsLimits) {
     TempWorkspace ws;
     Endpoints paced = world.endpoints();
     paced.set_pacing(true);
-    DownloadWorker worker(dois, ws.out_dir(), QStringLiteral("me@lab.org"), 10, {}, {}, {}, {},
-                          paced, [] {});
+    DownloadWorker worker(dois, {.out_dir = ws.out_dir(),
+                                 .email = QStringLiteral("me@lab.org"),
+                                 .threads = 10,
+                                 .endpoints = paced,
+                                 .source_pause = [] {
+                                 }});
     worker.run();
 
     std::lock_guard lock(crossref.mutex);

@@ -64,8 +64,12 @@ TEST(Soak, FaultsPausesAndAStopLoseNothing) {
     QThread thread;
     // Destroyed on this thread after its own has ended, as the receivers of its signals are.
     const auto worker = std::make_unique<DownloadWorker>(
-        lines, out, QStringLiteral("soak@vellumark.app"), THREADS, QString(), QString(), QString(),
-        QList<SourceEntry>(), world.endpoints(), [] {});
+        lines, RunOptions{.out_dir = out,
+                          .email = QStringLiteral("soak@vellumark.app"),
+                          .threads = THREADS,
+                          .endpoints = world.endpoints(),
+                          .source_pause = [] {
+                          }});
     worker->moveToThread(&thread);
     QObject::connect(&thread, &QThread::started, worker.get(), &DownloadWorker::run);
     QObject::connect(worker.get(), &DownloadWorker::finished, &thread, &QThread::quit);

@@ -37,9 +37,12 @@ protected:
     void TearDown() override { qunsetenv("VELLUMARK_PDFTEXT"); }
 
     void run(const QStringList& lines, bool skip_existing = false) {
-        DownloadWorker worker(
-            lines, ws.out_dir(), QStringLiteral("me@lab.org"), 3, {}, {}, {}, {}, world.endpoints(),
-            [] {}, skip_existing);
+        DownloadWorker worker(lines, {.out_dir = ws.out_dir(),
+                                      .email = QStringLiteral("me@lab.org"),
+                                      .threads = 3,
+                                      .endpoints = world.endpoints(),
+                                      .source_pause = [] {},
+                                      .skip_existing = skip_existing});
         QThread thread;
         worker.moveToThread(&thread);
         QObject::connect(&thread, &QThread::started, &worker, &DownloadWorker::run);

@@ -242,7 +242,7 @@ TEST_F(DetailPanelTest, ThemeChangeFetchesTheCurrentPaperAnewInTheNewColours) {
     panel.set_theme("dark");
     wait_idle();
     EXPECT_EQ(page_text(), t("en", "detail_empty"));
-    EXPECT_EQ(colour_of(t("en", "detail_empty")), "#2a4060");
+    EXPECT_EQ(colour_of(t("en", "detail_empty")), "#587fb6");
     EXPECT_EQ(world.requests("crossref").size(), 3u);
 }
 

@@ -28,13 +28,13 @@ QStringList layout_object_names(const QDialog& dialog) {
     return names;
 }
 
-TEST(AboutDialog, ShowsTitleBuildVersionSeparatorDescriptionAndClose) {
+TEST(AboutDialog, ShowsTitleBuildVersionSeparatorDescriptionLicenceAndClose) {
     const std::unique_ptr<QDialog> about = make_about_dialog(QStringLiteral("de"), nullptr);
     EXPECT_EQ(about->windowTitle(), t("de", "menu_about"));
     EXPECT_EQ(about->minimumWidth(), 400);
     EXPECT_TRUE(about->isModal());
     EXPECT_EQ(layout_object_names(*about),
-              QStringList({"AppTitle", "AppSubtitle", "DialogSep", "", ""}));
+              QStringList({"AppTitle", "AppSubtitle", "DialogSep", "", "", ""}));
 
     EXPECT_EQ(label(about.get(), "VELLUMARK")->alignment(), Qt::AlignCenter);
     const QString version = t("de", "about_version", {{"version", VELLUMARK_VERSION}});
@@ -44,11 +44,14 @@ TEST(AboutDialog, ShowsTitleBuildVersionSeparatorDescriptionAndClose) {
     QLabel* description = label(about.get(), t("de", "about_desc"));
     EXPECT_TRUE(description->wordWrap());
     EXPECT_EQ(description->alignment(), Qt::AlignCenter);
+    QLabel* licence = label(about.get(), t("de", "about_license"));
+    EXPECT_TRUE(licence->text().contains(QStringLiteral("GNU General Public License")));
+    EXPECT_TRUE(licence->wordWrap());
 
     auto* close = qobject_cast<QPushButton*>(button(about.get(), t("de", "about_close")));
     ASSERT_TRUE(close);
     EXPECT_TRUE(close->isDefault());
-    EXPECT_EQ(about->layout()->itemAt(4)->alignment(), Qt::AlignHCenter);
+    EXPECT_EQ(about->layout()->itemAt(5)->alignment(), Qt::AlignHCenter);
     auto* layout = qobject_cast<QVBoxLayout*>(about->layout());
     EXPECT_EQ(layout->spacing(), 14);
     EXPECT_EQ(layout->contentsMargins(), QMargins(32, 28, 32, 24));

@@ -93,16 +93,18 @@ TEST_F(MenuTest, ThemesInstallTheirSheetsAndTheTableOwnAlternateColour) {
     EXPECT_FALSE(menu_action(t("en", "theme_dark"))->isChecked());
 }
 
-// The side panel's two hints keep their own small blue-grey text whatever the theme.
+// The side panel's two hints keep their own small blue-grey text whatever the theme, lighter on
+// the dark sheet so that it stays readable there.
 TEST_F(MenuTest, SideHintsKeepTheirLookInBothThemes) {
     open_window();
-    for (const char* theme : {"theme_light", "theme_dark"}) {
+    for (const auto& [theme, colour] :
+         {std::pair{"theme_light", "#3d6e99"}, std::pair{"theme_dark", "#4882b4"}}) {
         menu_action(t("en", theme))->trigger();
         const QList<QLabel*> hints = window->findChildren<QLabel*>(QStringLiteral("SideHint"));
         ASSERT_EQ(hints.size(), 2);
         for (QLabel* hint : hints) {
             hint->ensurePolished();
-            EXPECT_EQ(hint->palette().color(QPalette::WindowText).name(), "#3d6e99") << theme;
+            EXPECT_EQ(hint->palette().color(QPalette::WindowText).name(), colour) << theme;
             EXPECT_EQ(hint->font().pixelSize(), 11) << theme;
             EXPECT_TRUE(hint->wordWrap());
         }
