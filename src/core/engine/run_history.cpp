@@ -155,6 +155,19 @@ std::optional<RunJournalFile> unfinished_run(const QString& out_dir) {
     return journal;
 }
 
+std::optional<LastRun> last_run(const QString& out_dir) {
+    const QString path = last_run_journal(out_dir);
+    if (path.isEmpty())
+        return std::nullopt;
+    LastRun last;
+    last.journal = read_run_journal(path);
+    if (!last.journal.error.isEmpty())
+        return std::nullopt;
+    last.counts = run_counts(last.journal);
+    last.rest = rest_of_run(last.journal);
+    return last;
+}
+
 RunCounts run_counts(const RunJournalFile& journal) {
     RunCounts counts;
     for (const QString& line : usable_input_lines(journal.lines)) {

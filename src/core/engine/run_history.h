@@ -64,4 +64,15 @@ struct RunRest {
 };
 RunRest rest_of_run(const RunJournalFile& journal);
 
+// Everything the window says about the output folder's last run at start-up and offers to do.
+struct LastRun {
+    RunJournalFile journal; // .ended and .marked: whether it is known to have been cut short
+    RunCounts counts;
+    RunRest rest;
+
+    bool cut_short() const { return journal.marked && !journal.ended; }
+};
+// Nothing when the folder has no run or its last journal cannot be read.
+std::optional<LastRun> last_run(const QString& out_dir);
+
 } // namespace vellumark

@@ -163,9 +163,15 @@ TEST_P(CliResumeTest, TheRestIsDownloadedAndNothingTwice) {
     for (const DownloadResult& r : before.records)
         recorded << r.original;
     EXPECT_EQ(recorded, how.saved_before);
-    const RunCounts counts = run_counts(before);
-    EXPECT_EQ(counts.succeeded, how.saved_before.size());
-    EXPECT_EQ(counts.not_reached, LINES.size() - how.saved_before.size());
+    const std::optional<LastRun> last = last_run(ws.out_dir());
+    ASSERT_TRUE(last.has_value());
+    EXPECT_EQ(last->cut_short(), how.kill);
+    EXPECT_EQ(last->counts.lines, LINES.size());
+    EXPECT_EQ(last->counts.succeeded, how.saved_before.size());
+    EXPECT_EQ(last->counts.failed, 0);
+    EXPECT_EQ(last->counts.not_reached, LINES.size() - how.saved_before.size());
+    EXPECT_EQ(last->rest.saved.size(), how.saved_before.size());
+    EXPECT_EQ(last->rest.to_do, LINES.mid(how.saved_before.size()));
 
     world.server.clear_requests();
     const test::CliRun resumed =
