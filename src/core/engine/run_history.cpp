@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 namespace vellumark {
 
@@ -42,12 +43,12 @@ QString line_of(const DownloadResult& record) {
     return record.original.isEmpty() ? record.doi : record.original;
 }
 
-// The last record of the line: a retried line's later record is the one that counts.
-const DownloadResult* record_of(const RunJournalFile& journal, const QString& line) {
-    for (qsizetype i = journal.records.size() - 1; i >= 0; --i)
-        if (line_of(journal.records[i]) == line)
-            return &journal.records[i];
-    return nullptr;
+// The last record of each line: a retried line's later record is the one that counts.
+QHash<QString, const DownloadResult*> last_records(const RunJournalFile& journal) {
+    QHash<QString, const DownloadResult*> records;
+    for (const DownloadResult& record : journal.records)
+        records.insert(line_of(record), &record);
+    return records;
 }
 
 // The recorded paper, when its file is still there as it was saved.
@@ -85,7 +86,8 @@ std::optional<DownloadResult> result_from_record(const Json& record) {
     DownloadResult r;
     r.doi = json_text(record, "doi");
     r.title = json_text(record, "title");
-    r.success = record.value("success", Json(false)).is_boolean() && record["success"].get<bool>();
+    const auto success = record.find("success");
+    r.success = success != record.end() && success->is_boolean() && success->get<bool>();
     r.source = json_text(record, "source");
     r.path = json_text(record, "path");
     r.error = json_text(record, "error");
@@ -164,15 +166,15 @@ std::optional<LastRun> last_run(const QString& out_dir) {
     if (!last.journal.error.isEmpty())
         return std::nullopt;
     last.counts = run_counts(last.journal);
-    last.rest = rest_of_run(last.journal);
     return last;
 }
 
 RunCounts run_counts(const RunJournalFile& journal) {
     RunCounts counts;
+    const QHash<QString, const DownloadResult*> records = last_records(journal);
     for (const QString& line : usable_input_lines(journal.lines)) {
         ++counts.lines;
-        const DownloadResult* record = record_of(journal, line);
+        const DownloadResult* record = records.value(line);
         if (!record)
             ++counts.not_reached;
         else if (record->success)
@@ -185,8 +187,9 @@ RunCounts run_counts(const RunJournalFile& journal) {
 
 RunRest rest_of_run(const RunJournalFile& journal) {
     RunRest rest;
+    const QHash<QString, const DownloadResult*> records = last_records(journal);
     for (const QString& line : usable_input_lines(journal.lines)) {
-        const DownloadResult* record = record_of(journal, line);
+        const DownloadResult* record = records.value(line);
         if (std::optional<DownloadResult> saved = record ? still_saved(*record) : std::nullopt)
             rest.saved << *saved;
         else

@@ -62,13 +62,14 @@ struct RunRest {
     // just before the run was cut short, or changed by the user) is not fetched again.
     QStringList to_do;
 };
+// Reads every recorded file whole for its SHA-256: for a large run, call it off the GUI thread.
 RunRest rest_of_run(const RunJournalFile& journal);
 
-// Everything the window says about the output folder's last run at start-up and offers to do.
+// What the window says about the output folder's last run at start-up; its rest_of_run is
+// what "Download the rest" takes then. Reads the journal only, no saved file.
 struct LastRun {
     RunJournalFile journal; // .ended and .marked: whether it is known to have been cut short
     RunCounts counts;
-    RunRest rest;
 
     bool cut_short() const { return journal.marked && !journal.ended; }
 };

@@ -170,8 +170,9 @@ TEST_P(CliResumeTest, TheRestIsDownloadedAndNothingTwice) {
     EXPECT_EQ(last->counts.succeeded, how.saved_before.size());
     EXPECT_EQ(last->counts.failed, 0);
     EXPECT_EQ(last->counts.not_reached, LINES.size() - how.saved_before.size());
-    EXPECT_EQ(last->rest.saved.size(), how.saved_before.size());
-    EXPECT_EQ(last->rest.to_do, LINES.mid(how.saved_before.size()));
+    const RunRest rest = rest_of_run(last->journal);
+    EXPECT_EQ(rest.saved.size(), how.saved_before.size());
+    EXPECT_EQ(rest.to_do, LINES.mid(how.saved_before.size()));
 
     world.server.clear_requests();
     const test::CliRun resumed =
