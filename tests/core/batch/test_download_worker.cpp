@@ -441,6 +441,7 @@ TEST_F(WorkerTest, ADoiOnSeveralLinesIsDownloadedOnceAndItsOtherLinesTakeTheFile
             EXPECT_EQ(r.original, r.doi);
             sources << r.source;
         }
-    EXPECT_EQ(sources, (QStringList{"Shelf", "Existing file", "Existing file"}));
+    sources.sort(); // the lines' results may arrive in any order
+    EXPECT_EQ(sources, (QStringList{"Existing file", "Existing file", "Shelf"}));
     EXPECT_EQ(results.size(), 4);
 }
