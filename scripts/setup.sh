@@ -14,8 +14,9 @@ PACKAGES=(
   # the Debian package (and `file`, which its dependency scan calls)
   libgtest-dev libgmock-dev libcpp-httplib-dev zlib1g-dev libbenchmark-dev
   poppler-utils desktop-file-utils appstream dpkg-dev file
-  # the screenshots: real X windows on a virtual X server
-  xvfb xauth
+  # the screenshots: real X windows on a virtual X server; the run report's page as a browser
+  # draws it
+  xvfb xauth chromium
   # running: the emoji of the results table, the certificates HTTPS is verified against, and
   # fonts for the interface languages DejaVu lacks (Chinese, the default, Japanese and Korean;
   # Hindi), without which their texts show as empty boxes

@@ -46,9 +46,10 @@ struct ParsedArgs {
     QStringList positional;
 };
 
-// Splits "--name VALUE" and "--name=VALUE" for the given value options, and the given flag
-// options, from the positional arguments ("--" ends the options). Unknown options and a missing
-// value are usage errors: the message is printed and nothing is returned.
+// Splits "--name VALUE" and "--name=VALUE" for the given value options (short ones such as "-o"
+// as well), and the given flag options, from the positional arguments ("--" ends the options).
+// Unknown options and a missing value are usage errors: the message is printed and nothing is
+// returned.
 std::optional<ParsedArgs> parse_args(const QStringList& args, const QStringList& value_options,
                                      const QStringList& flag_options = {});
 

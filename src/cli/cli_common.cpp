@@ -14,7 +14,10 @@ std::optional<ParsedArgs> parse_args(const QStringList& args, const QStringList&
             parsed.positional += args.mid(i + 1);
             break;
         }
-        if (!arg.startsWith(QLatin1String("--")) || arg == QLatin1String("-")) {
+        // A short value option such as "-o" is named as it is; any other lone dash begins a
+        // positional argument ("-" is standard input).
+        const bool short_option = value_options.contains(arg.section('=', 0, 0));
+        if ((!arg.startsWith(QLatin1String("--")) && !short_option) || arg == QLatin1String("-")) {
             parsed.positional << arg;
             continue;
         }

@@ -192,7 +192,7 @@ DownloadResult DownloadWorker::_fetch(const PaperDownloader& downloader, Paper& 
     const std::lock_guard one_at_a_time(paper.busy);
     DownloadResult result;
     if (paper.saved && is_saved_pdf(paper.saved->path)) {
-        result = existing_file_result(paper.saved->doi, paper.saved->title, paper.saved->path);
+        result = existing_file_result(*paper.saved, paper.saved->path);
     } else {
         const auto on_progress = [this](const QString& doi, const QString& source,
                                         const QString& status, const QString&) {

@@ -20,14 +20,14 @@ QString csv_field(const QString& text) {
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
+} // namespace
+
 QByteArray csv_row(const QStringList& fields) {
     QStringList cells;
     for (const QString& field : fields)
         cells << csv_field(field);
     return (cells.join(QLatin1Char(',')) + QLatin1String("\r\n")).toUtf8();
 }
-
-} // namespace
 
 QByteArray csv_export(const QList<DownloadResult>& results) {
     QByteArray out =

@@ -8,8 +8,13 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace vellumark {
+
+// One row of CSV: a field is quoted only when it holds a comma, a quote or a line break; the row
+// ends with CR LF; UTF-8 without BOM.
+QByteArray csv_row(const QStringList& fields);
 
 // Header "doi,success,source,path,error", then one row per result; a field is quoted only when
 // it holds a comma, a quote or a line break; every row ends with CR LF; UTF-8 without BOM.

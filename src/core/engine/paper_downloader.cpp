@@ -44,6 +44,18 @@ bool is_pdf(const QByteArray& first_bytes, qint64 size) {
     return size >= MIN_PDF_BYTES && first_bytes.startsWith("%PDF");
 }
 
+// The first year of the record's dates of issue and publication; dates may be partial
+// ([[2019]]) or empty ([[null]]).
+int year_of(const Json& message) {
+    for (const char* key : {"issued", "published", "published-print", "published-online"}) {
+        const Json parts = json_list(json_object(message, key), "date-parts");
+        if (!parts.empty() && parts[0].is_array() && !parts[0].empty() &&
+            parts[0][0].is_number_integer())
+            return parts[0][0].get<int>();
+    }
+    return 0;
+}
+
 bool is_web_address(const QString& url) {
     const QString scheme = QUrl(url).scheme().toLower();
     return scheme == QLatin1String("http") || scheme == QLatin1String("https");
@@ -59,8 +71,8 @@ bool is_html(const HttpResponse& answer, const BodyFile& body) {
 
 struct Outcome {
     SourceAttempt attempt;
-    QString path; // set when the attempt is "OK"
-    QString url;  // where the saved PDF came from, when the session saw it arrive
+    QString path;                     // set when the attempt is "OK"
+    TracedSession::Arrival arrival;   // how the saved PDF came, when the session saw it arrive
     std::optional<FileDigest> digest; // of the saved bytes, when known without reading them back
 };
 
@@ -74,12 +86,12 @@ Outcome run_source(const SourceEntry& source, const QString& doi, const QString&
         SourceResult result = source.fetch(doi, session);
         Outcome saved;
         if (result.file && PaperDownloader::_is_pdf(*result.file)) {
-            saved.url = session.address_of_file(result.file->path());
+            saved.arrival = session.arrival_of_file(result.file->path());
             if (digests)
                 saved.digest = digests->of(*result.file);
             saved.path = PaperDownloader::_save(std::move(*result.file), file_name, out_dir);
         } else if (result.content && PaperDownloader::_is_pdf(*result.content)) {
-            saved.url = session.address_of(*result.content);
+            saved.arrival = session.arrival_of(*result.content);
             saved.digest = digest_of(*result.content);
             saved.path = PaperDownloader::_save(*result.content, file_name, out_dir);
         }
@@ -137,13 +149,17 @@ DownloadResult PaperDownloader::download(const QString& doi, const ProgressCallb
 
     const auto digests = std::make_shared<BodyDigests>();
     ServiceSession session(_session(proxy, cookies, out_dir, _caches, digests), endpoints);
-    TracedSession traced(session);
-    result.title = _get_title(result.doi, email, session, endpoints);
+    CopyWitness witness(endpoints);
+    TracedSession traced(session, &witness);
+    CrossrefWork work = _get_work(result.doi, email, session, endpoints);
+    result.title = std::move(work.title);
+    result.year = work.year;
+    result.publisher = std::move(work.publisher);
     const QString name = file_name.isEmpty() ? _file_name(result.doi) : file_name;
     if (const auto existing = _existing_file(name)) {
         const QString source = QString::fromLatin1(EXISTING_FILE);
         report(source, "trying", {});
-        result = existing_file_result(result.doi, result.title, *existing);
+        result = existing_file_result(std::move(result), *existing);
         report(source, "success", result.attempts.constFirst().detail);
         return result;
     }
@@ -159,7 +175,8 @@ DownloadResult PaperDownloader::download(const QString& doi, const ProgressCallb
             result.success = true;
             result.source = source.name;
             result.path = outcome.path;
-            result.origin.url = outcome.url;
+            result.origin.url = outcome.arrival.final_url;
+            result.copy = witness.kind_of(source.name, outcome.arrival.addresses());
             if (outcome.digest) {
                 result.origin.size = outcome.digest->size;
                 result.origin.sha256 = outcome.digest->sha256;
@@ -263,16 +280,16 @@ bool is_saved_pdf(const QString& path) {
            is_pdf(file.read(4), file.size());
 }
 
-DownloadResult existing_file_result(const QString& doi, const QString& title, const QString& path) {
+DownloadResult existing_file_result(DownloadResult paper, const QString& path) {
     const QString source = QString::fromLatin1(PaperDownloader::EXISTING_FILE);
-    DownloadResult result;
-    result.doi = doi;
-    result.title = title;
-    result.success = true;
-    result.source = source;
-    result.path = path;
-    result.attempts << SourceAttempt{source, QStringLiteral("OK"), QFileInfo(path).fileName()};
-    return result;
+    paper.success = true;
+    paper.source = source;
+    paper.path = path;
+    paper.error.clear();
+    paper.attempts = {SourceAttempt{source, QStringLiteral("OK"), QFileInfo(path).fileName()}};
+    paper.verification.reset();
+    paper.origin = {};
+    return paper;
 }
 
 std::optional<QString> PaperDownloader::_existing_file(const QString& file_name) const {
@@ -335,8 +352,9 @@ QString PaperDownloader::_save(BodyFile file, const QString& file_name, const QS
     return path;
 }
 
-QString PaperDownloader::_get_title(const QString& doi, const QString& email, HttpSession& session,
-                                    const Endpoints& endpoints) {
+PaperDownloader::CrossrefWork PaperDownloader::_get_work(const QString& doi, const QString& email,
+                                                         HttpSession& session,
+                                                         const Endpoints& endpoints) {
     try {
         const QString url = with_query(endpoints.url("crossref", "works/" + doi_for_path(doi)),
                                        {{QStringLiteral("mailto"), email}});
@@ -345,10 +363,14 @@ QString PaperDownloader::_get_title(const QString& doi, const QString& email, Ht
         const HttpResponse response = session.get(url, options);
         if (response.status != 200)
             return {};
-        const Json titles = json_list(json_object(parse_json_object(response), "message"), "title");
-        if (titles.empty() || !titles[0].is_string())
-            return {};
-        return cut(to_qstring(titles[0].get<std::string>()), TITLE_LIMIT);
+        const Json message = json_object(parse_json_object(response), "message");
+        CrossrefWork work;
+        const Json titles = json_list(message, "title");
+        if (!titles.empty() && titles[0].is_string())
+            work.title = cut(to_qstring(titles[0].get<std::string>()), TITLE_LIMIT);
+        work.year = year_of(message);
+        work.publisher = cut(json_text(message, "publisher"), TITLE_LIMIT);
+        return work;
     } catch (...) {
         return {};
     }

@@ -36,9 +36,11 @@ QHash<QString, QString> batch_file_names(const QStringList& dois);
 // Whether the file at this path passes the PDF test (engine/paper_downloader.cpp's one rule).
 bool is_saved_pdf(const QString& path);
 
-// The successful result of a paper found already saved at this path: source "Existing file",
-// one attempt of that name naming the file.
-DownloadResult existing_file_result(const QString& doi, const QString& title, const QString& path);
+// The successful result of a paper found already saved at this path: what is known of the paper
+// itself (DOI, title, original line, year, publisher, kind of copy) kept, source "Existing file"
+// with one attempt of that name naming the file, and nothing yet known of the file (where it
+// came from, its check, its size and hash).
+DownloadResult existing_file_result(DownloadResult paper, const QString& path);
 
 class PaperDownloader {
 public:
@@ -90,8 +92,15 @@ public:
     // Renames the body file into place, replacing any file of that name.
     static QString _save(BodyFile file, const QString& file_name, const QString& out_dir);
     static QString _file_name(const QString& doi);
-    static QString _get_title(const QString& doi, const QString& email, HttpSession& session,
-                              const Endpoints& endpoints);
+    // What the Crossref record of a DOI says of the work; empty texts and year 0 when the lookup
+    // fails or the record lacks them.
+    struct CrossrefWork {
+        QString title; // at most 200 characters
+        int year = 0;
+        QString publisher;
+    };
+    static CrossrefWork _get_work(const QString& doi, const QString& email, HttpSession& session,
+                                  const Endpoints& endpoints);
 
     const QString out_dir;
     const QString email;

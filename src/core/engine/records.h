@@ -31,6 +31,24 @@ struct PdfOrigin {
     bool operator==(const PdfOrigin&) const = default;
 };
 
+// One fact about the kind of copy a saved PDF is, and the service that said it. An empty value is
+// not known: nothing said it.
+struct CopyFact {
+    QString value;
+    QString from; // a source's display name; empty with an empty value
+
+    bool operator==(const CopyFact&) const = default;
+};
+
+struct CopyKind {
+    CopyFact oa_status; // gold, green, hybrid, bronze or closed, as the service says it
+    CopyFact version;   // submitted, accepted or published
+    CopyFact license;   // as the service writes it ("cc-by")
+    CopyFact host_type; // publisher or repository
+
+    bool operator==(const CopyKind&) const = default;
+};
+
 struct DownloadResult {
     QString doi;
     QString title;
@@ -44,6 +62,10 @@ struct DownloadResult {
     // "verified", "title match" or "unverified"; absent until the saved PDF has been checked.
     std::optional<QString> verification;
     PdfOrigin origin; // empty when nothing was saved
+    CopyKind copy;    // empty when nothing was saved
+    // From the Crossref record of the DOI: the year of issue (0 when not known) and the publisher.
+    int year = 0;
+    QString publisher;
 
     bool operator==(const DownloadResult&) const = default;
 };

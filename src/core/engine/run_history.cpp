@@ -1,6 +1,7 @@
 #include "engine/run_history.h"
 
 #include "engine/paper_downloader.h"
+#include "engine/provenance.h"
 #include "engine/resolver.h"
 #include "engine/run_journal.h"
 #include "file_digest.h"
@@ -59,8 +60,7 @@ std::optional<DownloadResult> still_saved(const DownloadResult& record) {
     const std::optional<FileDigest> digest = digest_of_file(record.path);
     if (!digest || digest->sha256 != record.origin.sha256)
         return std::nullopt;
-    DownloadResult result = existing_file_result(record.doi, record.title, record.path);
-    result.original = record.original;
+    DownloadResult result = existing_file_result(record, record.path);
     result.verification = record.verification;
     result.origin.size = digest->size;
     result.origin.sha256 = digest->sha256;
@@ -80,34 +80,6 @@ QDateTime start_of(const QString& path) {
 
 } // namespace
 
-std::optional<DownloadResult> result_from_record(const Json& record) {
-    if (!record.is_object() || !record.contains("doi"))
-        return std::nullopt;
-    DownloadResult r;
-    r.doi = json_text(record, "doi");
-    r.title = json_text(record, "title");
-    const auto success = record.find("success");
-    r.success = success != record.end() && success->is_boolean() && success->get<bool>();
-    r.source = json_text(record, "source");
-    r.path = json_text(record, "path");
-    r.error = json_text(record, "error");
-    if (const auto attempts = record.find("attempts");
-        attempts != record.end() && attempts->is_array())
-        for (const Json& a : *attempts)
-            r.attempts << SourceAttempt{json_text(a, "source"), json_text(a, "status"),
-                                        json_text(a, "detail")};
-    r.original = json_text(record, "original");
-    if (record.contains("title_translated"))
-        r.title_translated = json_text(record, "title_translated");
-    if (record.contains("verification"))
-        r.verification = json_text(record, "verification");
-    r.origin.url = json_text(record, "url");
-    r.origin.sha256 = json_text(record, "sha256");
-    if (const auto size = record.find("size"); size != record.end() && size->is_number_integer())
-        r.origin.size = size->get<qint64>();
-    return r;
-}
-
 RunJournalFile read_run_journal(const QString& path) {
     RunJournalFile journal;
     journal.path = path;
@@ -124,8 +96,8 @@ RunJournalFile read_run_journal(const QString& path) {
             read_start(journal, *start);
         else if (line->contains(JOURNAL_END))
             journal.ended = true;
-        else if (std::optional<DownloadResult> record = result_from_record(*line))
-            journal.records << *record;
+        else if (line->contains("doi"))
+            journal.records << result_from_record(*line);
     }
     if (!journal.marked)
         for (const DownloadResult& record : journal.records)

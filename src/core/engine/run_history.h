@@ -34,9 +34,6 @@ struct RunJournalFile {
 // Lines that are no JSON object (the end of a line cut by a power cut) are passed over.
 RunJournalFile read_run_journal(const QString& path);
 
-// The record a provenance line holds, or nothing when it is a mark or no record.
-std::optional<DownloadResult> result_from_record(const Json& record);
-
 // The journal of the run that started last in the output folder's "logs" folder (by its start
 // mark, else by the file's time), or an empty text when there is none.
 QString last_run_journal(const QString& out_dir);

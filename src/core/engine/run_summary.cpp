@@ -1,6 +1,6 @@
 #include "engine/run_summary.h"
 
-#include "engine/paper_downloader.h"
+#include "engine/failure_category.h"
 
 #include <algorithm>
 #include <utility>
@@ -37,32 +37,24 @@ private:
     std::vector<std::pair<QString, int>> _counts;
 };
 
-QString failure_reason(const DownloadResult& result) {
-    if (result.attempts.isEmpty())
-        return result.error.section(QStringLiteral(": "), 0, 0);
-    const qsizetype last = std::min(result.attempts.size(), PaperDownloader::BUILTIN_SOURCES) - 1;
-    const SourceAttempt& attempt = result.attempts[last];
-    return attempt.source + QStringLiteral(": ") + attempt.detail;
-}
-
 } // namespace
 
 QStringList run_summary(const QList<DownloadResult>& results) {
     Tally sources;
-    Tally reasons;
+    Tally failures;
     int succeeded = 0;
     for (const DownloadResult& result : results) {
         if (result.success) {
             ++succeeded;
             sources.add(result.source);
         } else {
-            reasons.add(failure_reason(result));
+            failures.add(failure_text(*failure_category(result)));
         }
     }
     return QStringList{QStringLiteral("Summary: %1 succeeded, %2 failed")
                            .arg(succeeded)
                            .arg(results.size() - succeeded)} +
-           sources.lines(QStringLiteral("✓")) + reasons.lines(QStringLiteral("✗"));
+           sources.lines(QStringLiteral("✓")) + failures.lines(QStringLiteral("✗"));
 }
 
 } // namespace vellumark

@@ -1,6 +1,6 @@
 // The short summary that ends a run's log in the window and on the CLI: successes per source,
-// and failures grouped by the reason of their last built-in attempt, so that closed access and
-// network trouble can be told apart at a glance.
+// and failures per category (engine/failure_category.h), so that closed access, copies that could
+// not be fetched and network trouble can be told apart at a glance.
 #pragma once
 
 #include "engine/records.h"
@@ -10,10 +10,9 @@
 
 namespace vellumark {
 
-// "Summary: N succeeded, M failed", then "  ✓ n × SOURCE" per source and "  ✗ n × REASON" per
-// reason, each most frequent first (ties in order of first appearance). The reason is the last
-// built-in attempt's source and detail ("DOAJ: no PDF"); a line that was never downloaded is
-// grouped by its error up to the first ": ".
+// "Summary: N succeeded, M failed", then "  ✓ n × SOURCE" per source and "  ✗ n × CATEGORY" per
+// failure category ("no open-access copy known"), each most frequent first (ties in order of
+// first appearance).
 QStringList run_summary(const QList<DownloadResult>& results);
 
 } // namespace vellumark

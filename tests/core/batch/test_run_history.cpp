@@ -39,6 +39,10 @@ protected:
         r.origin.url = QStringLiteral("https://repo.example/") + r.doi;
         r.origin.size = 2048;
         r.origin.sha256 = test::sha256_of(path);
+        r.copy.oa_status = {QStringLiteral("gold"), QStringLiteral("Unpaywall")};
+        r.copy.license = {QStringLiteral("cc-by"), QStringLiteral("Unpaywall")};
+        r.year = 2024;
+        r.publisher = QStringLiteral("Cell Press");
         return r;
     }
 
@@ -106,7 +110,6 @@ TEST_F(RunHistoryTest, ARecordReadBackIsTheResultThatWasWritten) {
     EXPECT_EQ(result_from_record(record), r);
     EXPECT_EQ(result_from_record(provenance_record(failed("10.1/b"), QDateTime::currentDateTime())),
               failed("10.1/b"));
-    EXPECT_FALSE(result_from_record(Json{{JOURNAL_END, Json::object()}}).has_value());
 }
 
 TEST_F(RunHistoryTest, TheRestIsEveryLineWhosePaperIsNotStillSavedAsRecorded) {
@@ -141,6 +144,9 @@ TEST_F(RunHistoryTest, TheRestIsEveryLineWhosePaperIsNotStillSavedAsRecorded) {
     EXPECT_EQ(first.verification, kept.verification);
     EXPECT_EQ(first.origin.sha256, kept.origin.sha256);
     EXPECT_EQ(first.origin.url, QString()) << "where it once came from is not this run's";
+    EXPECT_EQ(first.copy, kept.copy) << "what is known of the paper stays";
+    EXPECT_EQ(first.year, 2024);
+    EXPECT_EQ(first.publisher, kept.publisher);
     EXPECT_EQ(rest.saved[1].original, QStringLiteral("Growth of cells"));
 
     const RunCounts counts = run_counts(journal);

@@ -39,6 +39,8 @@ DownloadResult failed(const char* doi) {
     DownloadResult r;
     r.doi = QString::fromLatin1(doi);
     r.error = QStringLiteral("All sources exhausted");
+    r.attempts = {
+        {QStringLiteral("Unpaywall"), QStringLiteral("FAIL"), QStringLiteral("not open access")}};
     return r;
 }
 
@@ -108,12 +110,16 @@ TEST_F(RunJournalTest, ARecordHoldsTheResultsFieldsThenTheFileAndTheTime) {
     std::vector<std::string> keys;
     for (const auto& [key, value] : record.items())
         keys.push_back(key);
-    EXPECT_EQ(keys,
-              (std::vector<std::string>{"doi", "title", "success", "source", "path", "error",
-                                        "attempts", "original", "url", "size", "sha256", "time"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"doi", "title", "success", "source", "path", "error",
+                                              "attempts", "original", "url", "size", "sha256",
+                                              "copy", "year", "publisher", "failure", "time"}));
     EXPECT_TRUE(record["url"].is_null());
     EXPECT_TRUE(record["size"].is_null());
     EXPECT_TRUE(record["sha256"].is_null());
+    EXPECT_TRUE(record["copy"].is_null()) << "nothing saved";
+    EXPECT_TRUE(record["year"].is_null());
+    EXPECT_TRUE(record["publisher"].is_null());
+    EXPECT_EQ(record["failure"], "no open-access copy known");
     const QDateTime time = QDateTime::fromString(
         QString::fromStdString(record["time"].get<std::string>()), Qt::ISODateWithMs);
     EXPECT_TRUE(time.isValid());
@@ -131,7 +137,7 @@ TEST_F(RunJournalTest, FinishingWritesTheUncheckedAsTheyAreAndSumsUp) {
     EXPECT_EQ(heard[0]["url"], "https://repo.example/10.1/a");
     EXPECT_TRUE(heard[0]["sha256"].is_null()) << "never checked";
     EXPECT_EQ(summary, QStringList({"Summary: 1 succeeded, 1 failed", "  ✓ 1 × Unpaywall",
-                                    "  ✗ 1 × All sources exhausted"}));
+                                    "  ✗ 1 × no open-access copy known"}));
 }
 
 } // namespace

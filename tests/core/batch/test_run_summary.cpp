@@ -1,5 +1,4 @@
-// The summary that ends a run: successes per source, failures by the reason of their last
-// built-in attempt, most frequent first.
+// The summary that ends a run: successes per source, failures per category, most frequent first.
 #include "engine/paper_downloader.h"
 #include "engine/run_summary.h"
 #include "support/test_utils.h"
@@ -40,24 +39,26 @@ DownloadResult unresolved(const char* line) {
     return r;
 }
 
-TEST(RunSummary, CountsSuccessesPerSourceAndFailuresPerLastBuiltInReason) {
+TEST(RunSummary, CountsSuccessesPerSourceAndFailuresPerCategory) {
     const QList<DownloadResult> results = {
         success("arXiv"),
         failure("no PDF"),
         success("Unpaywall"),
-        failure("Couldn't connect to server", {"plug-in broke"}),
+        failure("Couldn't connect to server"),
         success("Existing file"),
         unresolved("Some title"),
         success("Unpaywall"),
-        failure("no PDF", {"plug-in broke", "again"}),
+        failure("PDF link unreachable", {"plug-in broke"}),
         unresolved("Another title"),
         failure("no PDF"),
+        failure("indexed but no PDF"),
+        failure("no PDF", {"plug-in broke", "again"}),
     };
     EXPECT_EQ(run_summary(results),
-              QStringList({"Summary: 4 succeeded, 6 failed", "  ✓ 2 × Unpaywall", "  ✓ 1 × arXiv",
-                           "  ✓ 1 × Existing file", "  ✗ 3 × DOAJ: no PDF",
-                           "  ✗ 2 × Title not found in CrossRef",
-                           "  ✗ 1 × DOAJ: Couldn't connect to server"}));
+              QStringList({"Summary: 4 succeeded, 8 failed", "  ✓ 2 × Unpaywall", "  ✓ 1 × arXiv",
+                           "  ✓ 1 × Existing file", "  ✗ 3 × no open-access copy known",
+                           "  ✗ 2 × services refused or unreachable", "  ✗ 2 × title not found",
+                           "  ✗ 1 × open-access copy not retrievable"}));
 }
 
 TEST(RunSummary, AnEmptyRunSaysSo) {

@@ -41,6 +41,11 @@ QList<QByteArray> out_lines(const CliRun& run) {
 }
 
 // The result's own fields of a printed record, without where its file came from and when.
+// The small library's Unpaywall names a PDF address only: nothing is known of the copy's kind.
+const QString UNPAYWALL_SAYS_NOTHING = QStringLiteral(
+    R"({"oa_status":{"value":null,"from":null},"version":{"value":null,"from":null},)"
+    R"("license":{"value":null,"from":null},"host_type":{"value":null,"from":null}})");
+
 QByteArray result_part(const QByteArray& record) {
     Json fields = Json::parse(record.toStdString());
     for (const char* key : {"verification", "url", "size", "sha256", "time"})
@@ -80,10 +85,13 @@ protected:
     QByteArray ok_json(const QString& doi, const QString& original,
                        const QString& source = QStringLiteral("Unpaywall")) const {
         const QString file = QString(doi).replace('/', '_') + ".pdf";
-        return QStringLiteral(R"({"doi":"%1","title":"Paper %1","success":true,"source":"%5",)"
-                              R"("path":"%2","error":"","attempts":[{"source":"%5",)"
-                              R"("status":"OK","detail":"%3"}],"original":"%4"})")
-            .arg(doi, QDir(ws.out_dir()).filePath(file), file, original, source)
+        return QStringLiteral(
+                   R"({"doi":"%1","title":"Paper %1","success":true,"source":"%6",)"
+                   R"("path":"%2","error":"","attempts":[{"source":"%6",)"
+                   R"("status":"OK","detail":"%3"}],"original":"%4","copy":%5,"year":null,)"
+                   R"("publisher":null,"failure":null})")
+            .arg(doi, QDir(ws.out_dir()).filePath(file), file, original, UNPAYWALL_SAYS_NOTHING,
+                 source)
             .toUtf8();
     }
 
@@ -120,7 +128,8 @@ TEST_F(CliDownloadTest, MixedListGivesJsonLinesRunLogAndCsv) {
     EXPECT_EQ(result_part(lines[0]),
               R"({"doi":"An unknown title","title":"","success":false,"source":"",)"
               R"("path":"","error":"Title not found in CrossRef: An unknown title",)"
-              R"("attempts":[],"original":""})");
+              R"("attempts":[],"original":"","copy":null,"year":null,"publisher":null,)"
+              R"("failure":"title not found"})");
     EXPECT_EQ(result_part(lines[1]), ok_json("10.5555/ok1", "10.5555/ok1"));
     EXPECT_EQ(result_part(lines[2]), ok_json("10.5555/found", "A known title"));
     // The same DOI again in one run: the file saved a moment ago, without a request.

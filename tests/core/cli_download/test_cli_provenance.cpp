@@ -87,7 +87,7 @@ TEST_F(CliProvenanceTest, EveryResultHasOneRecordOnStandardOutputAndInTheProvena
 
     EXPECT_TRUE(run.err.contains(QStringLiteral("Summary: 3 succeeded, 1 failed\n"
                                                 "  ✓ 3 × Unpaywall\n"
-                                                "  ✗ 1 × DOAJ: ")))
+                                                "  ✗ 1 × no open-access copy known\n")))
         << run.err.toStdString();
 }
 

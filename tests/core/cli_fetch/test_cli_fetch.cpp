@@ -1,6 +1,7 @@
 // `vellumark-cli fetch` run as a process against a fake world, compared with the library call.
 #include "config.h"
 #include "engine/paper_downloader.h"
+#include "engine/provenance.h"
 #include "support/cli_process.h"
 #include "support/fake_world.h"
 #include "support/files.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QFileInfo>
 
 using namespace vellumark;
@@ -29,9 +31,11 @@ protected:
         return run_cli(QStringList{"fetch"} + args, // never the user's own settings
                        {.environment = {{"XDG_CONFIG_HOME", ws.path("xdg")}}});
     }
+    // The library's record of the same download, without what only the check and the clock add.
     Json library_result(const QString& doi, const QString& out_dir, const QString& email) {
         const PaperDownloader downloader(out_dir, email, {}, {}, {}, {}, world.endpoints(), [] {});
-        return to_json(downloader.download(doi));
+        return without_check_and_time(
+            provenance_record(downloader.download(doi), QDateTime::currentDateTimeUtc()));
     }
     // The printed result, which must be one JSON object on one line, without the record's
     // facts of the file and the time.
@@ -39,9 +43,11 @@ protected:
         const QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
         EXPECT_EQ(lines.size(), 1) << run.out.toStdString();
         Json record = lines.isEmpty() ? Json() : Json::parse(to_std(lines.first()), nullptr, false);
-        if (record.is_object())
-            for (const char* key : {"verification", "url", "size", "sha256", "time"})
-                record.erase(key);
+        return record.is_object() ? without_check_and_time(record) : record;
+    }
+    static Json without_check_and_time(Json record) {
+        for (const char* key : {"verification", "url", "size", "sha256", "time"})
+            record.erase(key);
         return record;
     }
     // Four index services that know the paper but hold no copy; arXiv has it.

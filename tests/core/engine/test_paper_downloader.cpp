@@ -360,12 +360,14 @@ TEST_F(DownloaderTest, TitleIsLookedUpBeforeAnySource) {
     EXPECT_EQ(all[0].raw_query, "mailto=" + to_std(EMAIL));
 }
 
-TEST_F(DownloaderTest, TitleLookupTakesTheFirstTitleOrNothing) {
+TEST_F(DownloaderTest, WorkLookupTakesTheFirstTitleTheYearAndThePublisherOrNothing) {
     const std::string long_title(250, 'T');
     struct Case {
         const char* name;
         Reply reply;
         QString title;
+        int year = 0;
+        QString publisher = {};
     } cases[] = {
         {"first of several", Reply::json(R"({"message":{"title":["One","Two"]}})"), "One"},
         {"cut to 200", Reply::json(R"({"message":{"title":[")" + long_title + R"("]}})"),
@@ -376,17 +378,31 @@ TEST_F(DownloaderTest, TitleLookupTakesTheFirstTitleOrNothing) {
         {"not found", Reply::text("Resource not found.", 404), ""},
         {"not JSON", Reply::html("<html>busy</html>"), ""},
         {"server error", Reply::json(R"({"message":{"title":["X"]}})", 500), ""},
+        {"issued and publisher",
+         Reply::json(R"({"message":{"title":["T"],"publisher":"Elsevier BV",)"
+                     R"("issued":{"date-parts":[[2019,3,1]]}}})"),
+         "T", 2019, "Elsevier BV"},
+        {"partial date", Reply::json(R"({"message":{"issued":{"date-parts":[[2021]]}}})"), "",
+         2021},
+        {"empty issue date, print date",
+         Reply::json(R"({"message":{"issued":{"date-parts":[[null]]},)"
+                     R"("published-print":{"date-parts":[[2007,5]]}}})"),
+         "", 2007},
+        {"year as text", Reply::json(R"({"message":{"issued":{"date-parts":[["2019"]]}}})"), ""},
+        {"publisher not text", Reply::json(R"({"message":{"publisher":["A"]}})"), ""},
     };
     for (const auto& c : cases) {
         FakeWorld w; // before the session: a server outlives no kept-alive connection to it
         w.route("crossref", "works/.*", c.reply);
         const auto session = PaperDownloader::_session({}, {});
-        EXPECT_EQ(PaperDownloader::_get_title(DOI, EMAIL, *session, w.endpoints()), c.title)
-            << c.name;
+        const auto work = PaperDownloader::_get_work(DOI, EMAIL, *session, w.endpoints());
+        EXPECT_EQ(work.title, c.title) << c.name;
+        EXPECT_EQ(work.year, c.year) << c.name;
+        EXPECT_EQ(work.publisher, c.publisher) << c.name;
     }
     const Endpoints down = Endpoints().set("crossref", "http://127.0.0.1:1");
-    EXPECT_EQ(PaperDownloader::_get_title(DOI, EMAIL, *PaperDownloader::_session({}, {}), down),
-              "");
+    EXPECT_EQ(
+        PaperDownloader::_get_work(DOI, EMAIL, *PaperDownloader::_session({}, {}), down).title, "");
 }
 
 TEST_F(DownloaderTest, SessionSendsBrowserHeadersCookiesAndUsesTheProxy) {

@@ -68,7 +68,7 @@ TEST_F(CheckTest, TheVerdictIsInTheTooltipAnUnverifiedFileIsWarnedOfAndTheRunSum
         lines.indexOf(QStringLiteral("#7fa8c8 Summary: 3 succeeded, 1 failed"));
     ASSERT_GE(summary, 0) << lines.join('\n').toStdString();
     EXPECT_EQ(lines[summary + 1], QStringLiteral("#7fa8c8 ✓ 3 × Unpaywall"));
-    EXPECT_TRUE(lines[summary + 2].startsWith(QStringLiteral("#7fa8c8 ✗ 1 × DOAJ: ")));
+    EXPECT_EQ(lines[summary + 2], QStringLiteral("#7fa8c8 ✗ 1 × no open-access copy known"));
 
     const QStringList provenance =
         QDir(ws.out_dir() + QStringLiteral("/logs")).entryList({QStringLiteral("*.jsonl")});
