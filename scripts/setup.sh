@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, running and testing Vellumark need.
+# Installs the Debian packages that building, running and testing Vellumark need, and those named
+# as arguments.
 # Runs unattended as root (CI); tells anyone else the one command to run.
 set -euo pipefail
 
@@ -14,14 +15,17 @@ PACKAGES=(
   # the Debian package (and `file`, which its dependency scan calls)
   libgtest-dev libgmock-dev libcpp-httplib-dev zlib1g-dev libbenchmark-dev
   poppler-utils desktop-file-utils appstream dpkg-dev file
-  # the screenshots: real X windows on a virtual X server; the run report's page as a browser
-  # draws it
-  xvfb xauth chromium
+  # the screenshots: real X windows on a virtual X server
+  xvfb xauth
   # running: the emoji of the results table, the certificates HTTPS is verified against, and
   # fonts for the interface languages DejaVu lacks (Chinese, the default, Japanese and Korean;
   # Hindi), without which their texts show as empty boxes
   fonts-noto-color-emoji ca-certificates fonts-wqy-microhei fonts-lohit-deva
 )
+
+# A script that needs more than the build and the tests (the run report's picture needs a browser)
+# names those packages as arguments.
+PACKAGES+=("$@")
 
 missing=()
 for p in "${PACKAGES[@]}"; do

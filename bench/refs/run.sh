@@ -16,8 +16,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 pdf="$work/large.pdf"
 "$build/bench/bench_refs_make_pdf" "$pdf" "$pages" "$entries"
-export VELLUMARK_PDFTEXT="$build/src/pdftext/vellumark-pdftext"
-cli="$build/bin/vellumark-cli"
+cli="$build/bin/vellumark-cli" # finds its helper beside itself
 
 found=$("$cli" refs "$pdf" | grep -o '"doi":"10\.' | wc -l)
 echo "file: $(pdfinfo "$pdf" | awk '/^Pages:/ {print $2}') pages, $(du -k "$pdf" | cut -f1) KiB;" \

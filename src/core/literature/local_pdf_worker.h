@@ -29,9 +29,6 @@ signals:
 private:
     QString _path;
     PdfTextReader _reader;
-
-    // Pages joined in order, each non-empty one followed by a line break.
-    static QString _document_text(const QStringList& pages);
 };
 
 } // namespace vellumark

@@ -115,6 +115,10 @@ PdfText PdfTextReader::read(const QString& pdf_path, const PdfTextRequest& reque
         arguments << QStringLiteral("--first-pages") << QString::number(request.first_pages);
     if (request.metadata)
         arguments << QStringLiteral("--metadata");
+    if (request.lines)
+        arguments << QStringLiteral("--lines");
+    if (request.skip_pages > 0)
+        arguments << QStringLiteral("--skip-pages") << QString::number(request.skip_pages);
     helper.setArguments(arguments << pdf_path);
     helper.setStandardInputFile(QProcess::nullDevice());
     helper.start(QIODevice::ReadOnly);

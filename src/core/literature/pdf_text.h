@@ -24,6 +24,9 @@ struct PdfTextLimits {
 struct PdfTextRequest {
     int first_pages = -1; // only the first pages; -1 for all
     bool metadata = false;
+    // Each page as its printed lines with their places and fonts instead of plain text.
+    bool lines = false;
+    int skip_pages = 0; // the first pages come back empty, unread
 };
 
 struct PdfText {

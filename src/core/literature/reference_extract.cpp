@@ -4,8 +4,6 @@
 
 #include <QRegularExpression>
 
-#include <array>
-
 namespace vellumark {
 
 namespace {
@@ -13,32 +11,18 @@ namespace {
 constexpr qsizetype MIN_ENTRY_LENGTH = 10;
 constexpr qsizetype TITLE_LENGTH = 200;
 
-// The earlier marker wins even when a later one occurs further on.
-const std::array<QLatin1StringView, 6> SECTION_MARKERS = {
-    QLatin1StringView("References"),   QLatin1StringView("REFERENCES"),
-    QLatin1StringView("Bibliography"), QLatin1StringView("BIBLIOGRAPHY"),
-    QLatin1StringView("Works Cited"),  QLatin1StringView("Literature Cited"),
-};
-
-// \d and \s stand for every script's digits and every white-space character; U+0085 is white
-// space to QString's trimming as well, so it is added where \s leaves it out.
 QRegularExpression unicode_regex(const char* pattern) {
     return QRegularExpression(QString::fromLatin1(pattern),
                               QRegularExpression::UseUnicodePropertiesOption);
 }
 
-// Zero-width patterns, so that every position is tested, also those inside a number.
-const QRegularExpression NUMBER_CUT = unicode_regex(R"((?=\[?\d{1,3}[\].)][\s\x{85}]))");
-const QRegularExpression AUTHOR_CUT = unicode_regex(R"((?=[A-Z][a-z]+,[\s\x{85}][A-Z]))");
-const QRegularExpression DOI = unicode_regex(R"(10\.\d{4,9}/[-._;()/:A-Za-z0-9]+)");
+const QRegularExpression DOI = unicode_regex(R"(10\.\d{4,9}/[-._;()/:<>A-Za-z0-9]+)");
 const QRegularExpression WHOLE_FOUR_DIGITS = unicode_regex(R"((?<![\p{L}\d_])\d{4}(?![\p{L}\d_]))");
-
-QList<qsizetype> match_starts(const QRegularExpression& regex, QStringView text) {
-    QList<qsizetype> starts;
-    for (auto it = regex.globalMatch(text); it.hasNext();)
-        starts << it.next().capturedStart();
-    return starts;
-}
+// The end of a line on which a DOI is still being printed, and the start of the line that may
+// carry on with it.
+const QRegularExpression DOI_AT_LINE_END =
+    unicode_regex(R"((?:10\.\d{4,9}/[-._;()/:<>A-Za-z0-9]*|10\.\d{0,9})$)");
+const QRegularExpression DOI_CONTINUATION = unicode_regex(R"(^[-._;()/:<>A-Za-z0-9]+)");
 
 bool is_second_half_of_pair(QStringView text, qsizetype i) {
     return i > 0 && text[i].isLowSurrogate() && text[i - 1].isHighSurrogate();
@@ -52,53 +36,87 @@ qsizetype character_count(QStringView text) {
     return count;
 }
 
+// Whether a DOI broken at the end of `row` goes on at the start of `next`: after a hyphen, a
+// slash or a full stop it does; after a letter or digit only when the next line begins with a
+// piece made of DOI characters that holds a digit (a word of the entry has none).
+bool doi_goes_on(const QString& row, const QString& next) {
+    const QRegularExpressionMatch tail = DOI_AT_LINE_END.match(row);
+    const QRegularExpressionMatch head = DOI_CONTINUATION.match(next);
+    if (!tail.hasMatch() || !head.hasMatch() || next.startsWith('('))
+        return false;
+    const QChar last = row.back();
+    if (last == '-' || last == '/' || last == '.' || last == '_' || next.front() == '-')
+        return true;
+    const QString piece = head.captured();
+    return std::any_of(piece.begin(), piece.end(), [](QChar c) { return c.isDigit(); });
+}
+
+// A closing bracket at the end belongs to the DOI only when it closes one of the DOI's own.
+QString without_trailing_punctuation(QString doi) {
+    for (;;) {
+        const QChar last = doi.back();
+        if (last == '.' || last == ',' || last == ';' || last == ':') {
+            doi.chop(1);
+        } else if ((last == ')' && doi.count('(') < doi.count(')')) ||
+                   (last == '>' && doi.count('<') < doi.count('>'))) {
+            doi.chop(1);
+        } else {
+            return doi;
+        }
+    }
+}
+
 } // namespace
 
 QList<ReferenceEntry> ReferenceExtractor::_extract_refs_from_text(const QString& text) {
-    const QStringView section = _section(text);
-    const QList<qsizetype> cuts = _cuts(section);
+    return _extract_refs_from_lines(plain_lines(text));
+}
+
+QList<ReferenceEntry>
+ReferenceExtractor::_extract_refs_from_lines(const QList<PrintedLine>& lines) {
     QList<ReferenceEntry> entries;
-    // The stretch before the first cut holds the heading and is never an entry.
-    for (qsizetype i = 0; i < cuts.size(); ++i) {
-        const qsizetype end = i + 1 < cuts.size() ? cuts[i + 1] : section.size();
-        const QStringView piece = section.sliced(cuts[i], end - cuts[i]).trimmed();
-        if (character_count(piece) < MIN_ENTRY_LENGTH)
-            continue;
-        entries << _entry(piece.toString().simplified());
+    for (const EntryLines& entry : ReferenceList(lines).entries()) {
+        ReferenceEntry ref = _entry(lines, entry);
+        if (character_count(ref.title) >= MIN_ENTRY_LENGTH)
+            entries << ref;
     }
     return entries;
 }
 
-QStringView ReferenceExtractor::_section(const QString& text) {
-    for (const QLatin1StringView marker : SECTION_MARKERS) {
-        const qsizetype at = text.lastIndexOf(marker);
-        if (at >= 0)
-            return QStringView(text).sliced(at);
+int ReferenceExtractor::_first_list_page(const QStringList& pages) {
+    for (int page = 0; page < pages.size(); ++page) {
+        for (const PrintedLine& line : plain_lines(pages[page])) {
+            if (ReferenceList::may_open_list(line.text))
+                return page;
+        }
     }
-    return QStringView(text);
+    return -1;
 }
 
-// Numbered entries when there are any; otherwise the starts of "Name, I" author lists.
-QList<qsizetype> ReferenceExtractor::_cuts(QStringView section) {
-    QList<qsizetype> cuts = match_starts(NUMBER_CUT, section);
-    if (cuts.isEmpty())
-        cuts = match_starts(AUTHOR_CUT, section);
-    return cuts;
+ReferenceEntry ReferenceExtractor::_entry(const QList<PrintedLine>& lines,
+                                          const EntryLines& entry) {
+    QStringList rows;
+    for (const qsizetype i : entry) {
+        if (!lines[i].text.isEmpty())
+            rows << lines[i].text;
+    }
+    const QString clean_text = rows.join(' ').simplified();
+    ReferenceEntry ref;
+    ref.doi = _doi(rows);
+    ref.title = cut(clean_text, TITLE_LENGTH);
+    ref.year = _year(clean_text);
+    return ref;
 }
 
-ReferenceEntry ReferenceExtractor::_entry(const QString& clean_text) {
-    ReferenceEntry entry;
-    entry.doi = _doi(clean_text);
-    entry.title = cut(clean_text, TITLE_LENGTH);
-    entry.year = _year(clean_text);
-    return entry;
-}
-
-QString ReferenceExtractor::_doi(const QString& clean_text) {
-    QString doi = DOI.match(clean_text).captured();
-    while (doi.endsWith('.'))
-        doi.chop(1);
-    return doi;
+QString ReferenceExtractor::_doi(const QStringList& rows) {
+    QString joined;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        joined += rows[i];
+        if (i + 1 < rows.size() && !doi_goes_on(rows[i], rows[i + 1]))
+            joined += ' ';
+    }
+    const QString doi = DOI.match(joined).captured();
+    return doi.isEmpty() ? doi : without_trailing_punctuation(doi);
 }
 
 QString ReferenceExtractor::_year(const QString& clean_text) {

@@ -36,14 +36,15 @@ inline QList<PdfPage> paper_pages() {
 inline QList<ReferenceEntry> paper_references() {
     return {
         {"10.1038/s41586-019-1234-5",
-         "1] Smith J. Deep learning for cells, Nature 2019; doi:10.1038/s41586-019-1234-5",
+         "[1] Smith J. Deep learning for cells, Nature 2019; doi:10.1038/s41586-019-1234-5",
          "2019",
          {},
          {}},
-        // "10." before the line break is cut as if it were a number of the list.
-        {{}, "2] Roe R, Moe M. A study of things, Cell 2001; 104(3):1-", "2001", {}, {}},
-        {{}, "3] Poe P. Untitled musings, Science 1999;", "1999", {}, {}},
-        {{}, "4] Doe D. Short, arXiv:2101.00001;", {}, {}, {}},
+        // "10." before the line break is no marker: its number does not follow the one before.
+        {{}, "[2] Roe R, Moe M. A study of things, Cell 2001; 104(3):1-10.", "2001", {}, {}},
+        // The list goes on across the page break.
+        {{}, "[3] Poe P. Untitled musings, Science 1999;", "1999", {}, {}},
+        {{}, "[4] Doe D. Short, arXiv:2101.00001;", {}, {}, {}},
     };
 }
 

@@ -14,11 +14,21 @@ QByteArray pdf_string(const QString& text) {
     return out + ")";
 }
 
-QByteArray text_content(const QStringList& lines) {
-    QByteArray content = "BT /F1 10 Tf 13 TL 56 780 Td\n";
-    for (const QString& line : lines)
-        content += pdf_string(line) + " Tj T*\n";
-    return content + "ET\n";
+constexpr double PAGE_HEIGHT = 842;
+
+QByteArray text_content(const PdfPage& page) {
+    QByteArray content;
+    if (!page.lines.isEmpty()) {
+        content = "BT /F1 10 Tf 13 TL 56 780 Td\n";
+        for (const QString& line : page.lines)
+            content += pdf_string(line) + " Tj T*\n";
+        content += "ET\n";
+    }
+    for (const PlacedText& piece : page.placed)
+        content += "BT /F1 " + QByteArray::number(piece.size) + " Tf " +
+                   QByteArray::number(piece.x) + " " + QByteArray::number(PAGE_HEIGHT - piece.y) +
+                   " Td " + pdf_string(piece.text) + " Tj ET\n";
+    return content;
 }
 
 // A 2 x 2 grey picture, the whole content of a page without a text layer.
@@ -72,8 +82,8 @@ QByteArray make_pdf(const QList<PdfPage>& pages, const PdfOptions& options) {
         "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>");
     QByteArray kids;
     for (const PdfPage& page : pages) {
-        const int content = objects.add(
-            flate_stream(page.lines.isEmpty() ? image_content() : text_content(page.lines)));
+        const int content = objects.add(flate_stream(
+            page.lines.isEmpty() && page.placed.isEmpty() ? image_content() : text_content(page)));
         const int page_object = objects.add(
             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Resources << /Font << /F1 " +
             QByteArray::number(font) + " 0 R >> >> /Contents " + QByteArray::number(content) +

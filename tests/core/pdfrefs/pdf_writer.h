@@ -12,10 +12,21 @@
 
 namespace vellumark::test {
 
+// A piece of text set at a place of its own: `x` and `y` in points from the page's top left
+// corner to the start of the text's baseline.
+struct PlacedText {
+    double x;
+    double y;
+    double size;
+    QString text;
+};
+
 struct PdfPage {
-    // Lines from the top; Latin-1 text. A page without lines shows a small image only, as a
-    // scanned page does.
+    // Lines from the top; Latin-1 text. A page without lines and placed text shows a small
+    // image only, as a scanned page does.
     QStringList lines;
+    // Text set where a layout puts it (columns, indents, headings), after the lines.
+    QList<PlacedText> placed{};
 };
 
 struct PdfOptions {

@@ -1,4 +1,5 @@
 #include "literature/pdf_text.h"
+#include "literature/printed_line.h"
 #include "paper_fixture.h"
 #include "support/temp_settings.h"
 #include "support/test_utils.h"
@@ -6,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+
+#include <algorithm>
 
 using namespace vellumark;
 
@@ -35,6 +38,44 @@ TEST_F(PdfTextFixture, ReadsEveryPageInOrder) {
     for (qsizetype i = 0; i < pages.size(); ++i)
         EXPECT_EQ(lines_of(text.pages[i]), pages[i].lines) << "page " << i;
     EXPECT_TRUE(text.pages.last().isEmpty()) << "a page without a text layer has no text";
+}
+
+// Each page as its printed lines: "size W H", then one record per line with its box, font size
+// and font, in reading order; skipped pages come back empty.
+TEST_F(PdfTextFixture, PrintedLinesWithPlacesFromTheSkippedPagesOn) {
+    const QList<test::PdfPage> pages = {
+        {{"Skipped page"}},
+        {{"Body line"}, {{300, 200, 12, "Right column heading"}, {56, 400, 9, "Small note"}}},
+    };
+    PdfTextRequest request;
+    request.lines = true;
+    request.skip_pages = 1;
+    const PdfText text = PdfTextReader(QStringLiteral(VELLUMARK_PDFTEXT_PATH))
+                             .read(write("placed.pdf", test::make_pdf(pages)), request);
+    ASSERT_TRUE(text.ok()) << text.error.toStdString();
+    ASSERT_EQ(text.pages.size(), 2);
+    EXPECT_TRUE(text.pages[0].isEmpty());
+    const QStringList records = lines_of(text.pages[1]);
+    ASSERT_EQ(records.size(), 4) << text.pages[1].toStdString();
+    EXPECT_EQ(records[0], "size 595.0 842.0");
+    const QList<PrintedLine> lines = placed_lines(text.pages);
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[0].text, "Body line");
+    EXPECT_EQ(lines[0].size, 10);
+    EXPECT_NEAR(lines[0].left, 56, 0.5);
+    // The baseline was set 62 points from the top; the box ends a little below it.
+    EXPECT_NEAR(lines[0].bottom, 62, 3);
+    const auto heading = std::find_if(lines.begin(), lines.end(), [](const PrintedLine& l) {
+        return l.text.startsWith("Right");
+    });
+    ASSERT_NE(heading, lines.end());
+    EXPECT_EQ(heading->text, "Right column heading");
+    EXPECT_EQ(heading->size, 12);
+    EXPECT_NEAR(heading->left, 300, 0.5);
+    EXPECT_EQ(heading->column(), 1);
+    EXPECT_EQ(heading->page, 1);
+    EXPECT_TRUE(records[1].contains("\tBody line")) << records[1].toStdString();
+    EXPECT_TRUE(records[1].contains(" Helvetica\t")) << records[1].toStdString();
 }
 
 TEST_F(PdfTextFixture, UnreadableFilesGiveTheExtractorsDescription) {

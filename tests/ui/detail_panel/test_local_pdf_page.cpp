@@ -61,7 +61,7 @@ TEST_F(LocalPdfPageTest, LongEntriesShowTheirFirst160Characters) {
     lines << "2020";
     panel.load_local_pdf(write_pdf("long.pdf", {{lines}}));
     wait_idle();
-    const QString clean = "1] " + words.join(' ') + " 2020";
+    const QString clean = "[1] " + words.join(' ') + " 2020";
     EXPECT_TRUE(page_text().contains("1. " + clean.left(160) + "\n2020"))
         << page_text().toStdString();
     EXPECT_FALSE(page_text().contains(clean.left(161)));
