@@ -86,10 +86,8 @@ QStringList given_lines(const Json& start) {
         return lines;
     for (const Json& line : *list)
         if (line.is_string())
-            if (const QString cleaned = clean_input_line(to_qstring(line.get<std::string>()));
-                !cleaned.isEmpty())
-                lines << cleaned;
-    return lines;
+            lines << to_qstring(line.get<std::string>());
+    return usable_input_lines(lines);
 }
 
 // The lines no record answers: a stopped run never reached them.
