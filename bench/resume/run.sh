@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # A run of `vellumark-cli download` cut short, once by SIGKILL and once by Ctrl-C (SIGINT), then
 # taken up with --resume, against the benchmarks' fake world (every answer after a fixed
-# latency). For each: the journal's counts before, the answers the fake world served for the
-# resumed run, and the answers the rest needs (three per paper: title, Unpaywall, PDF). When
-# they are equal, no paper saved before was asked for again. saved: the journal's records;
-# pdfs: the files in the folder (one may be saved and not yet recorded); existing: the resumed
-# run's "Existing file" results.
+# latency). For each: the journal's counts before (saved: its records; pdfs: the files in the
+# folder, one may be saved and not yet recorded), the resumed run's "Existing file" results, the
+# answers the fake world served for the resumed run, and the answers the rest needs (three per
+# paper: title, Unpaywall, PDF; one title for a file saved but not recorded). A killed run may
+# also have had papers in flight, their first answers served but nothing saved: those are asked
+# again, so answers can exceed needed by at most two per download thread, never by a PDF of a
+# paper saved before (the tests count that from the request log, per DOI).
 #
 #   bench/resume/run.sh [BUILD_DIR]    (default: build)
 # Environment: LATENCY_MS (100), DOIS (20), THREADS (2), CUT_AFTER_S (1.5).
@@ -31,7 +33,7 @@ for i in $(seq "$dois"); do echo "10.5555/ok-$i"; done >"$work/dois.txt"
 records() { grep -c '"doi"' "$1" || true; }
 ended() { grep -q '"run_end"' "$1" && echo yes || echo no; }
 
-printf '%-6s %6s %6s %5s %6s %9s %9s %9s\n' how saved ended pdfs to_do existing answers expected
+printf '%-6s %6s %6s %5s %6s %9s %9s %9s\n' how saved ended pdfs to_do existing answers needed
 for how in KILL INT; do
     rm -rf "$work/out"
     "$cli" download --config "$work/config.json" --out "$work/out" --threads "$threads" \
