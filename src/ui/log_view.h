@@ -1,4 +1,5 @@
-// The log panel: one coloured line per message, the newest kept in view.
+// The log panel: one coloured line per message, the newest kept in view, and its context menu
+// (copy, copy all, select all, save, clear).
 #pragma once
 
 #include <QString>
@@ -15,7 +16,19 @@ public:
     // The colour of a level; an unknown level has the colour of "info".
     static QString level_colour(const QString& level);
 
+    void set_lang(const QString& lang) { _lang = lang; }
     void append_line(const QString& message, const QString& level = QStringLiteral("info"));
+    // Asks for a file and writes the log's text to it.
+    void save_log();
+
+signals:
+    // A short report for the status bar.
+    void status_message(const QString& text);
+
+private:
+    void _context_menu(const QPoint& pos);
+
+    QString _lang = QStringLiteral("en");
 };
 
 } // namespace vellumark

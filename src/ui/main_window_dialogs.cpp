@@ -1,5 +1,5 @@
-// The window's settings, plug-in, information and tools dialogs: opening them from the menus and
-// the side panel, and applying what the settings dialog returns.
+// The window's dialogs (settings, plug-ins, information) and what the menus hand to the desktop:
+// the output and log folders, the product page.
 #include "info_dialogs.h"
 #include "literature_detail_panel.h"
 #include "main_window.h"
@@ -9,30 +9,13 @@
 #include "prompts.h"
 #include "settings_dialog.h"
 
-#include <QAction>
 #include <QDialog>
 #include <QDir>
-#include <QPushButton>
+#include <QFileInfo>
 #include <QStatusBar>
 #include <QUrl>
 
 namespace vellumark {
-
-void MainWindow::_connect_dialogs() {
-    const auto wire = [this](const char* key, void (MainWindow::*handler)()) {
-        QAction* entry = _menu_entry(QLatin1String(key));
-        entry->setEnabled(true);
-        connect(entry, &QAction::triggered, this, handler);
-    };
-    wire("menu_settings_open", &MainWindow::_open_settings);
-    wire("menu_plugins", &MainWindow::_open_plugin_manager);
-    wire("menu_help_usage", &MainWindow::_show_usage);
-    wire("menu_help_sources", &MainWindow::_show_sources);
-    wire("menu_about", &MainWindow::_show_about);
-    wire("menu_check_update", &MainWindow::_tools_check_update);
-    wire("menu_open_log_dir", &MainWindow::_tools_open_log_dir);
-    connect(_settings_btn, &QPushButton::clicked, this, &MainWindow::_open_settings);
-}
 
 void MainWindow::_open_settings() {
     SettingsDialog dialog(_lang, _settings, this);
@@ -64,16 +47,10 @@ void MainWindow::_show_about() {
     prompts::run_dialog(*about);
 }
 
-void MainWindow::_show_usage() {
-    _show_text_dialog(_tr(QStringLiteral("usage_title")), _tr(QStringLiteral("usage_content")));
-}
-
-void MainWindow::_show_sources() {
-    _show_text_dialog(_tr(QStringLiteral("sources_title")), _tr(QStringLiteral("sources_content")));
-}
-
-void MainWindow::_show_text_dialog(const QString& title, const QString& content) {
-    const std::unique_ptr<QDialog> dialog = make_text_dialog(_lang, title, content, this);
+void MainWindow::_show_text_dialog(const char* topic) {
+    const QString name = QLatin1String(topic);
+    const std::unique_ptr<QDialog> dialog = make_text_dialog(
+        _lang, _tr(name + QStringLiteral("_title")), _tr(name + QStringLiteral("_content")), this);
     prompts::run_dialog(*dialog);
 }
 
@@ -92,6 +69,16 @@ void MainWindow::_tools_open_log_dir() {
 void MainWindow::_tools_check_update() {
     const QString page = Endpoints::from_settings(_settings).base(QStringLiteral("product_page"));
     prompts::open_url(QUrl(page));
+}
+
+void MainWindow::_open_dir() {
+    const QString out_dir = SettingsView(_settings).out_dir();
+    if (QFileInfo(out_dir).isDir()) {
+        prompts::open_url(QUrl::fromLocalFile(out_dir));
+        return;
+    }
+    prompts::warning(this, _tr(QStringLiteral("msg_not_found")),
+                     _tr(QStringLiteral("msg_not_found_body"), {{QStringLiteral("d"), out_dir}}));
 }
 
 } // namespace vellumark

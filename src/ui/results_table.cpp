@@ -1,9 +1,12 @@
 #include "results_table.h"
 
 #include "engine/run_log.h"
+#include "i18n.h"
+#include "row_actions.h"
 
 #include <QColor>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QHeaderView>
 
 #include <algorithm>
@@ -19,6 +22,8 @@ const QString SUCCESS_COLOUR = QStringLiteral("#56d364");
 const QString FAILURE_COLOUR = QStringLiteral("#f47067");
 const QString SOURCE_COLOUR = QStringLiteral("#58a6ff");
 const QString TITLE_COLOUR = QStringLiteral("#a0b8d0");
+const QString RETRY_ALL_COLOUR = QStringLiteral("#f0ad4e");
+const QString RETRY_ONE_COLOUR = QStringLiteral("#c9a227");
 
 } // namespace
 
@@ -33,6 +38,81 @@ ResultsTable::ResultsTable(QWidget* parent)
     // showed little more than its prefix; unwrapped it is cut at the column's edge. A translated
     // title keeps its two lines: they are separate lines, not wrapped ones.
     setWordWrap(false);
+
+    setObjectName(QStringLiteral("ResultsTable")); // its alternate row colour
+    setAccessibleName(QStringLiteral("Results"));
+    QHeaderView* header = horizontalHeader();
+    header->setSectionsMovable(true);
+    header->setSectionsClickable(true);
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(COL_DOI, QHeaderView::Interactive);
+    header->setSectionResizeMode(COL_STATUS, QHeaderView::Fixed);
+    header->setSectionResizeMode(COL_SOURCE, QHeaderView::Interactive);
+    header->setSectionResizeMode(COL_FILE, QHeaderView::Interactive);
+    header->setSectionResizeMode(COL_TITLE, QHeaderView::Stretch);
+    header->setSectionResizeMode(COL_ATTACHMENT, QHeaderView::Fixed);
+    setColumnWidth(COL_ATTACHMENT, 36);
+    setColumnWidth(COL_DOI, 200);
+    setColumnWidth(COL_STATUS, STATUS_COLUMN_WIDTH);
+    setColumnWidth(COL_SOURCE, 110);
+    setColumnWidth(COL_FILE, 160);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &ResultsTable::_on_selection_changed);
+    _actions = new RowActions(this);
+}
+
+QString ResultsTable::_tr(const QString& key) const {
+    return t(_lang, key);
+}
+
+void ResultsTable::set_lang(const QString& lang) {
+    _lang = lang;
+    _actions->set_lang(lang);
+    _set_header_texts();
+    setAccessibleName(_tr(QStringLiteral("results")));
+}
+
+void ResultsTable::_set_header_texts() {
+    setHorizontalHeaderLabels({_tr(QStringLiteral("col_doi")), _tr(QStringLiteral("col_status")),
+                               _tr(QStringLiteral("col_source")), _tr(QStringLiteral("col_file")),
+                               _tr(QStringLiteral("col_title")), QStringLiteral("📎")});
+}
+
+void ResultsTable::set_endpoints(const Endpoints& endpoints) {
+    _actions->set_endpoints(endpoints);
+}
+
+QByteArray ResultsTable::column_state() const {
+    return horizontalHeader()->saveState();
+}
+
+void ResultsTable::restore_column_state(const QByteArray& state) {
+    horizontalHeader()->restoreState(state);
+}
+
+// The status column is fixed at 68 pixels, which holds the status words in the fonts they were
+// designed with; wider fonts or longer words widen it instead of cutting the words. The user
+// cannot resize it, so its width is worked out afresh from the current font and words, and
+// narrows again when they shrink.
+void ResultsTable::fit_status_column() {
+    constexpr int cell_padding = 2 * 8 + 16; // the item's padding and focus frame
+    ensurePolished();
+    const QFontMetrics metrics(font());
+    int needed = 0;
+    for (const char* key :
+         {"pending_text", "downloading_text", "ok_text", "fail_text", "retrying_text"})
+        needed = std::max(needed, metrics.horizontalAdvance(_tr(QLatin1String(key))));
+    horizontalHeader()->resizeSection(COL_STATUS,
+                                      std::max(STATUS_COLUMN_WIDTH, needed + cell_padding));
+}
+
+QString ResultsTable::status_word(const DownloadResult& result) const {
+    return _tr(result.success ? QStringLiteral("ok_text") : QStringLiteral("fail_text"));
+}
+
+QString ResultsTable::pending_word() const {
+    return t(_lang, QStringLiteral("pending_text"),
+             {{QStringLiteral("default"), QStringLiteral("Pending")}});
 }
 
 int ResultsTable::append_pending(const QString& text, const QString& pending_word) {
@@ -49,21 +129,27 @@ int ResultsTable::append_pending(const QString& text, const QString& pending_wor
 }
 
 void ResultsTable::clear_rows() {
+    QList<RowId> gone;
+    for (const Slot& slot : _slots)
+        gone.append(slot.id);
     // Slots first: whatever the table's signals reach finds slots that match the rows.
     _slots.clear();
     _ids_by_text.clear();
     _success = 0;
     _failure = 0;
     setRowCount(0);
+    emit rows_removed(gone);
 }
 
 void ResultsTable::remove_rows(QList<int> rows) {
     std::sort(rows.begin(), rows.end(), std::greater<>());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    QList<RowId> gone;
     for (const int row : rows) {
         if (row < 0 || row >= _slots.size())
             continue;
         const Slot slot = _slots.takeAt(row);
+        gone.append(slot.id);
         if (slot.result)
             _count(*slot.result, -1);
         QList<RowId>& ids = _ids_by_text[slot.text];
@@ -72,6 +158,7 @@ void ResultsTable::remove_rows(QList<int> rows) {
             _ids_by_text.remove(slot.text);
         removeRow(row);
     }
+    emit rows_removed(gone);
 }
 
 int ResultsTable::row_of(RowId id) const {
@@ -233,6 +320,66 @@ void ResultsTable::_set_status(int row, const QString& word, const QString& colo
 
 void ResultsTable::_count(const DownloadResult& result, int delta) {
     (result.success ? _success : _failure) += delta;
+}
+
+// ---- what the window asks of its rows ----
+
+int ResultsTable::add_missing(const QStringList& texts) {
+    const QString pending = pending_word();
+    int added = 0;
+    for (const QString& text : texts) {
+        if (has_row(text))
+            continue;
+        append_pending(text, pending);
+        ++added;
+    }
+    return added;
+}
+
+QList<RetryLine> ResultsTable::failed_lines() const {
+    QList<RetryLine> lines;
+    for (int row = 0; row < rowCount(); ++row)
+        if (const std::optional<DownloadResult>& held = result(row); held && !held->success)
+            lines.append({held->doi, row_id(row)});
+    return lines;
+}
+
+QList<TitleToTranslate> ResultsTable::titles_of(const QList<int>& rows) const {
+    QList<TitleToTranslate> titles;
+    for (const int row : rows) {
+        if (row < 0 || row >= rowCount())
+            continue;
+        const std::optional<DownloadResult>& held = result(row);
+        if (held && !held->title.isEmpty())
+            titles.append({row_id(row), held->title});
+    }
+    return titles;
+}
+
+void ResultsTable::mark_retrying(const QList<RowId>& rows, bool single) {
+    for (const RowId id : rows)
+        if (const int row = row_of(id); row >= 0)
+            _set_status(row, _tr(QStringLiteral("retrying_text")),
+                        single ? RETRY_ONE_COLOUR : RETRY_ALL_COLOUR);
+}
+
+void ResultsTable::_on_selection_changed() {
+    const QModelIndexList rows = selectionModel()->selectedRows();
+    if (rows.isEmpty())
+        return;
+    const int row = rows.first().row();
+    // A row with a result names its paper by the result: a title line's row shows the title in
+    // its DOI column, and a translated row shows the translation in its title column.
+    if (const auto& held = result(row); held && !held->doi.trimmed().isEmpty()) {
+        emit paper_selected(held->doi.trimmed(), held->title);
+        return;
+    }
+    const QTableWidgetItem* doi_cell = item(row, COL_DOI);
+    const QString doi = doi_cell ? doi_cell->text().trimmed() : QString();
+    if (doi.isEmpty())
+        return;
+    const QTableWidgetItem* title_cell = item(row, COL_TITLE);
+    emit paper_selected(doi, title_cell ? title_cell->text() : QString());
 }
 
 } // namespace vellumark

@@ -6,9 +6,14 @@
 // Every row has an identity of its own that no other row ever gets, not even after the row is
 // removed or the table cleared. Work that reports late (a retry, a translation) remembers the
 // identity, not the row number, so its report reaches its own paper's row or none.
+//
+// The table owns what the user does with its rows too (its RowActions: the context menu and the
+// row actions of the menus).
 #pragma once
 
 #include "engine/records.h"
+#include "net/endpoints.h"
+#include "row_records.h"
 
 #include <QHash>
 #include <QList>
@@ -19,7 +24,7 @@
 
 namespace vellumark {
 
-using RowId = quint64;
+class RowActions;
 
 class ResultsTable : public QTableWidget {
     Q_OBJECT
@@ -28,7 +33,31 @@ public:
     enum Column { COL_DOI, COL_STATUS, COL_SOURCE, COL_FILE, COL_TITLE, COL_ATTACHMENT };
     static constexpr int COLUMN_COUNT = 6;
 
+    static constexpr int STATUS_COLUMN_WIDTH = 68; // at the least
+
     explicit ResultsTable(QWidget* parent = nullptr);
+
+    // The language of the headers, status words and menus; the addresses of the search sites.
+    void set_lang(const QString& lang);
+    void set_endpoints(const Endpoints& endpoints);
+    // The column order and widths as the header saves them, and back.
+    QByteArray column_state() const;
+    void restore_column_state(const QByteArray& state);
+    // Widens the status column to the status words in the font in force.
+    void fit_status_column();
+
+    QString status_word(const DownloadResult& result) const;
+    QString pending_word() const;
+    // Adds a pending row for each text that no row shows yet; returns how many were added.
+    int add_missing(const QStringList& texts);
+    // Every failed row, to be sent again.
+    QList<RetryLine> failed_lines() const;
+    // The titles of the rows that have one.
+    QList<TitleToTranslate> titles_of(const QList<int>& rows) const;
+    void mark_retrying(const QList<RowId>& rows, bool single);
+
+    // What the user does with the rows.
+    RowActions* actions() const { return _actions; }
 
     // A row showing text in the first column and the pending word; returns its index.
     int append_pending(const QString& text, const QString& pending_word);
@@ -74,6 +103,11 @@ public:
     // The rows that have a selected cell, each once, in ascending order.
     QList<int> selected_rows() const;
 
+signals:
+    void rows_removed(const QList<vellumark::RowId>& rows);
+    // The paper of the row just selected.
+    void paper_selected(const QString& doi, const QString& title);
+
 private:
     struct Slot {
         RowId id = 0;
@@ -89,6 +123,10 @@ private:
     void _count(const DownloadResult& result, int delta);
     int _first_waiting(const QList<RowId>& ids, bool waiting_for_start) const;
 
+    QString _tr(const QString& key) const;
+    void _set_header_texts();
+    void _on_selection_changed();
+
     // Rows are only ever appended or removed, so identities grow from the top row down and a
     // row is found from its identity by bisection.
     QList<Slot> _slots;
@@ -96,6 +134,8 @@ private:
     RowId _last_id = 0;
     int _success = 0;
     int _failure = 0;
+    QString _lang = QStringLiteral("en");
+    RowActions* _actions = nullptr;
 };
 
 } // namespace vellumark

@@ -1,6 +1,8 @@
 #include "log_view.h"
+#include "run_controller.h"
 #include "support/cli_process.h"
 #include "support/files.h"
+#include "support/held_replies.h"
 #include "support/small_library.h"
 #include "support/test_utils.h"
 #include "support/window_fixture.h"
@@ -192,28 +194,13 @@ TEST_F(RunTest, PastingAndImportingAppendToTheInputBox) {
     EXPECT_EQ(input->toPlainText(), QStringLiteral("kept\n") + cases[1].expected_tail);
 }
 
-TEST_F(RunTest, LogLinesAreTextInTheColourOfTheirLevel) {
-    open_window();
-    LogView* log = window->log_view();
-    log->append_line(QStringLiteral("<b>bold?</b>"), QStringLiteral("nonsense"));
-    EXPECT_EQ(log->document()->lastBlock().text(), QStringLiteral("<b>bold?</b>"));
-    log->append_line(QStringLiteral("   ✓ a  b.pdf"), QStringLiteral("success"));
-    EXPECT_EQ(log->document()->lastBlock().text(), QStringLiteral("   ✓ a  b.pdf"));
-    EXPECT_EQ(LogView::level_colour(QStringLiteral("nonsense")), QStringLiteral("#7fa8c8"));
-    EXPECT_EQ(LogView::level_colour(QStringLiteral("warn")), QStringLiteral("#c9a227"));
-}
-
 // Every download waits until the test lets it go, so a run can be caught in the middle.
 class HeldRunTest : public RunTest {
 protected:
     void SetUp() override {
         RunTest::SetUp();
-        world.route("unpaywall", "v2/10\\.5555/held.*", [this](const RecordedRequest&) {
-            ++arrived;
-            while (!released)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            return Reply::json(R"({"is_oa":false})");
-        });
+        world.route("unpaywall", "v2/10\\.5555/held.*",
+                    test::held_reply(arrived, released, Reply::json(R"({"is_oa":false})")));
     }
     void TearDown() override { released = true; }
 
@@ -260,7 +247,7 @@ TEST_F(HeldRunTest, ClosingDuringARunStopsItAndClosesWhenTheRunningDownloadEnds)
     start(QStringLiteral("10.5555/held1\n10.5555/held2\n10.5555/held3"));
     ASSERT_TRUE(wait_until([this] { return arrived == 1; }));
     std::thread release_later([this] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(MainWindow::CLOSE_WAIT_MS + 500));
+        std::this_thread::sleep_for(std::chrono::milliseconds(RunController::CLOSE_WAIT_MS + 500));
         released = true;
     });
     window->close();

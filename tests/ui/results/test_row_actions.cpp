@@ -1,6 +1,7 @@
 #include "log_view.h"
 #include "results_fixture.h"
 #include "support/files.h"
+#include "support/menu_shape.h"
 #include "support/test_utils.h"
 
 #include <QSplitter>
@@ -20,21 +21,11 @@ protected:
         return path;
     }
 
-    // The entries of a menu as "text|enabled" lines, separators as "-".
     static QStringList shape(const QList<prompts::MenuEntry>& entries) {
-        QStringList lines;
-        for (const prompts::MenuEntry& e : entries)
-            lines << (e.separator
-                          ? QStringLiteral("-")
-                          : e.text + (e.enabled ? QStringLiteral("|on") : QStringLiteral("|off")));
-        return lines;
+        return test::menu_shape(entries);
     }
     static bool offered(const QList<prompts::MenuEntry>& entries, const QString& text) {
-        for (const prompts::MenuEntry& e : entries)
-            if (e.text == text)
-                return e.enabled;
-        ADD_FAILURE() << "no entry " << text.toStdString();
-        return false;
+        return test::menu_offers(entries, text);
     }
 };
 
@@ -319,53 +310,15 @@ TEST_F(RowActionsTest, TheOutputFolderOpensWhenItExistsAndIsReportedWhenNot) {
     EXPECT_FALSE(QFileInfo::exists(ws.out_dir()));
 }
 
-class LogMenuTest : public RowActionsTest {
-protected:
-    QList<prompts::MenuEntry> log_menu(const QString& choice = {}) {
-        if (!choice.isEmpty())
-            prompts::queue_menu_choice(choice);
-        emit window->log_view()->customContextMenuRequested(QPoint(5, 5));
-        const QList<QList<prompts::MenuEntry>> menus = prompts::take_menus();
-        return menus.isEmpty() ? QList<prompts::MenuEntry>() : menus.first();
-    }
-};
-
-TEST_F(LogMenuTest, AnEmptyLogOffersNothingButItsEntries) {
+// The log's own menu is tested with the log alone; here, that its reports reach the window.
+TEST_F(RowActionsTest, TheLogMenusReportsReachTheStatusBar) {
     open_shown();
-    EXPECT_EQ(shape(log_menu()), (QStringList{entry("📋  ", "log_ctx_copy") + "|off",
-                                              entry("📄  ", "log_ctx_copy_all") + "|off",
-                                              entry("☐  ", "log_ctx_select_all") + "|off", "-",
-                                              entry("💾  ", "log_ctx_save") + "|off", "-",
-                                              entry("🧹  ", "log_ctx_clear") + "|off"}));
-}
-
-TEST_F(LogMenuTest, TheLogIsCopiedSelectedSavedAndCleared) {
-    open_shown();
-    LogView* log = window->log_view();
-    log->append_line(QStringLiteral("first <line>"), QStringLiteral("info"));
-    log->append_line(QStringLiteral("second line"), QStringLiteral("error"));
-    const QString plain = QStringLiteral("first <line>\nsecond line");
-
-    log_menu(entry("📄  ", "log_ctx_copy_all"));
-    EXPECT_EQ(clipboard(), plain);
+    window->log_view()->append_line(QStringLiteral("a line"), QStringLiteral("info"));
+    prompts::queue_menu_choice(entry("📄  ", "log_ctx_copy_all"));
+    emit window->log_view()->customContextMenuRequested(QPoint(5, 5));
+    EXPECT_EQ(prompts::take_menus().size(), 1);
+    EXPECT_EQ(clipboard(), QStringLiteral("a line"));
     EXPECT_EQ(status(), QStringLiteral("Log copied to clipboard"));
-
-    EXPECT_FALSE(offered(log_menu(), entry("📋  ", "log_ctx_copy")));
-    log_menu(entry("☐  ", "log_ctx_select_all"));
-    EXPECT_TRUE(offered(log_menu(), entry("📋  ", "log_ctx_copy")));
-
-    const QString path = ws.path(QStringLiteral("saved log.txt"));
-    prompts::queue_file_name(path);
-    log_menu(entry("💾  ", "log_ctx_save"));
-    const QList<prompts::Chooser> asked = prompts::take_choosers();
-    ASSERT_EQ(asked.size(), 1);
-    EXPECT_EQ(asked[0].caption, QStringLiteral("Save Log"));
-    EXPECT_EQ(asked[0].filter, QStringLiteral("Text files (*.txt);;All files (*)"));
-    EXPECT_EQ(test::read_all(path), plain.toUtf8());
-    EXPECT_EQ(status(), QStringLiteral("Log saved to ") + path);
-
-    log_menu(entry("🧹  ", "log_ctx_clear"));
-    EXPECT_TRUE(log->toPlainText().isEmpty());
 }
 
 } // namespace

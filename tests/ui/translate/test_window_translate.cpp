@@ -1,4 +1,5 @@
 #include "log_view.h"
+#include "support/held_replies.h"
 #include "support/test_utils.h"
 #include "support/window_fixture.h"
 
@@ -16,22 +17,13 @@ using test::Reply;
 
 namespace {
 
-// Google answers every title with "<target>:" and the title; a title starting with "Held" waits
-// until the test releases it.
+// Google echoes every title with its target language; titles starting with "Held" wait for the
+// test to release them.
 class WindowTranslateTest : public test::WindowTest {
 protected:
     void SetUp() override {
         WindowTest::SetUp();
-        world.route("google_translate", "translate_a/single", [this](const RecordedRequest& r) {
-            const std::string q = r.param("q");
-            if (q.rfind("Held", 0) == 0) {
-                ++held;
-                while (!released)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            }
-            return Reply::json(
-                Json::array({Json::array({Json::array({r.param("tl") + ":" + q, q})})}).dump());
-        });
+        test::add_echo_translator(world, held, released);
     }
     void TearDown() override { released = true; }
 

@@ -1,0 +1,224 @@
+#include "input_panel.h"
+
+#include "engine/resolver.h"
+#include "prompts.h"
+#include "window_widgets.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace vellumark {
+
+namespace {
+
+// The comma-separated cells of a CSV text, in order: comma separator, double-quote quoting (a
+// doubled quote inside quotes is one quote), rows ended by LF or CR LF.
+QStringList csv_cells(const QString& text) {
+    QStringList cells;
+    QString cell;
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (quoted) {
+            if (c == QLatin1Char('"') && i + 1 < text.size() && text[i + 1] == QLatin1Char('"')) {
+                cell += c;
+                ++i;
+            } else if (c == QLatin1Char('"')) {
+                quoted = false;
+            } else {
+                cell += c;
+            }
+        } else if (c == QLatin1Char('"')) {
+            quoted = true;
+        } else if (c == QLatin1Char(',') || c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
+            cells.append(cell);
+            cell.clear();
+        } else {
+            cell += c;
+        }
+    }
+    cells.append(cell);
+    return cells;
+}
+
+// The entries of an imported file: every CSV cell, or every line, trimmed, empty ones skipped.
+QStringList import_entries(const QString& path, const QString& text) {
+    const QStringList pieces = path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive)
+                                   ? csv_cells(text)
+                                   : text.split(QLatin1Char('\n'));
+    QStringList entries;
+    for (const QString& piece : pieces)
+        if (const QString entry = piece.trimmed(); !entry.isEmpty())
+            entries.append(entry);
+    return entries;
+}
+
+} // namespace
+
+InputPanel::InputPanel(QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("SidePanel"));
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    _scroll = new QScrollArea(this);
+    _scroll->setObjectName(QStringLiteral("SideScroll"));
+    _scroll->setWidgetResizable(true);
+    _scroll->setFrameShape(QFrame::NoFrame);
+    outer->addWidget(_scroll);
+
+    // In the scroll area and given its sheet while still empty, so that neither restyles the
+    // controls. The sheet makes every control in it transparent, whatever the theme says.
+    auto* inner = new QWidget;
+    _scroll->setWidget(inner);
+    inner->setStyleSheet(QStringLiteral("background:transparent;"));
+    auto* layout = new QVBoxLayout(inner);
+    layout->setContentsMargins(16, 16, 16, 16);
+    layout->setSpacing(10);
+
+    _doi_list_lbl = section_label(inner);
+    _doi_hint = hint_label(inner);
+    _doi_input = new QTextEdit(inner);
+    _doi_input->setObjectName(QStringLiteral("DoiInput"));
+    _doi_input->setMinimumHeight(140);
+    _doi_input->setAcceptRichText(false);
+    _doi_input->setTabChangesFocus(true);
+    _doi_list_lbl->setBuddy(_doi_input);
+    layout->addWidget(_doi_list_lbl);
+    layout->addWidget(_doi_hint);
+    layout->addWidget(_doi_input, 2);
+
+    auto* input_row = new QHBoxLayout;
+    input_row->setSpacing(6);
+    _paste_btn = panel_button(inner);
+    _import_btn = panel_button(inner);
+    _clear_btn = panel_button(inner, "DangerBtn");
+    for (QPushButton* b : {_paste_btn, _import_btn, _clear_btn})
+        input_row->addWidget(b);
+    layout->addLayout(input_row);
+
+    layout->addWidget(side_separator(inner));
+    _settings_hint = hint_label(inner);
+    layout->addWidget(_settings_hint);
+    _settings_btn = panel_button(inner, "SettingsShortcutBtn");
+    layout->addWidget(_settings_btn);
+    layout->addWidget(side_separator(inner));
+    layout->addStretch();
+
+    _start_btn = panel_button(inner, "PrimaryBtn");
+    layout->addWidget(_start_btn);
+    auto* run_row = new QHBoxLayout;
+    run_row->setSpacing(6);
+    _pause_btn = panel_button(inner, "DangerBtn");
+    _resume_btn = panel_button(inner, "SuccessBtn");
+    _stop_btn = panel_button(inner, "DangerBtn");
+    for (QPushButton* b : {_pause_btn, _resume_btn, _stop_btn}) {
+        b->setEnabled(false);
+        run_row->addWidget(b);
+    }
+    layout->addLayout(run_row);
+
+    connect(_paste_btn, &QPushButton::clicked, this, &InputPanel::paste_dois);
+    connect(_import_btn, &QPushButton::clicked, this, &InputPanel::import_file);
+    connect(_clear_btn, &QPushButton::clicked, _doi_input, &QTextEdit::clear);
+    connect(_settings_btn, &QPushButton::clicked, this, &InputPanel::settings_requested);
+    connect(_start_btn, &QPushButton::clicked, this, &InputPanel::start_requested);
+    connect(_pause_btn, &QPushButton::clicked, this, &InputPanel::pause_requested);
+    connect(_resume_btn, &QPushButton::clicked, this, &InputPanel::resume_requested);
+    connect(_stop_btn, &QPushButton::clicked, this, &InputPanel::stop_requested);
+}
+
+void InputPanel::set_lang(const QString& lang) {
+    _lang = lang;
+    const auto key = [this](const char* k) {
+        return _tr(QLatin1String(k));
+    };
+    _doi_list_lbl->setText(key("doi_list"));
+    _doi_hint->setText(key("doi_hint"));
+    _doi_input->setPlaceholderText(key("doi_placeholder"));
+    _doi_input->setAccessibleName(key("doi_list"));
+    _doi_input->setAccessibleDescription(key("doi_hint"));
+    _paste_btn->setText(key("btn_paste"));
+    _import_btn->setText(key("btn_import"));
+    _clear_btn->setText(key("btn_clear"));
+    _settings_hint->setText(key("settings_hint"));
+    _settings_btn->setText(key("menu_settings_open"));
+    _start_btn->setText(key("btn_start"));
+    _pause_btn->setText(key("btn_pause"));
+    _resume_btn->setText(key("btn_resume"));
+    _stop_btn->setText(key("btn_stop"));
+}
+
+void InputPanel::set_controls(const RunControls& controls) {
+    _start_btn->setEnabled(controls.start);
+    _pause_btn->setEnabled(controls.pause);
+    _resume_btn->setEnabled(controls.resume);
+    _stop_btn->setEnabled(controls.stop);
+}
+
+QStringList InputPanel::input_lines() const {
+    QStringList lines;
+    for (const QString& line : _doi_input->toPlainText().trimmed().split(QLatin1Char('\n')))
+        if (const QString cleaned = clean_input_line(line); !cleaned.isEmpty())
+            lines.append(cleaned);
+    return lines;
+}
+
+void InputPanel::append_lines(const QStringList& lines) {
+    const QString input = _doi_input->toPlainText().trimmed();
+    const QString added = lines.join(QLatin1Char('\n'));
+    _doi_input->setPlainText(input.isEmpty() ? added
+                                             : (input + QLatin1Char('\n') + added).trimmed());
+}
+
+void InputPanel::paste_dois() {
+    const QString pasted = QApplication::clipboard()->text();
+    if (pasted.isEmpty())
+        return;
+    _doi_input->setPlainText(
+        (_doi_input->toPlainText().trimmed() + QLatin1Char('\n') + pasted).trimmed());
+}
+
+void InputPanel::import_file() {
+    const QString path = prompts::open_file_name(this, _tr(QStringLiteral("import_dialog")),
+                                                 _tr(QStringLiteral("import_filter")));
+    if (path.isEmpty())
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        prompts::warning(this, _tr(QStringLiteral("msg_import_err")), file.errorString());
+        return;
+    }
+    const QStringList entries = import_entries(path, QString::fromUtf8(file.readAll()));
+    _doi_input->setPlainText(
+        (_doi_input->toPlainText().trimmed() + QLatin1Char('\n') + entries.join(QLatin1Char('\n')))
+            .trimmed());
+    emit log(_tr(QStringLiteral("log_importing"), {{QStringLiteral("n"), entries.size()}}),
+             QStringLiteral("info"));
+}
+
+// The sheets let the side panel be 300 to 420 pixels wide. In some languages its rows of buttons
+// need more than the 300, and then more than the panel had: the panel is given what they need,
+// room for the vertical scroll bar a short window shows included, so that it never scrolls
+// sideways. Installing a sheet sets its minimum back to 300, so this follows every theme change.
+void InputPanel::fit_width() {
+    constexpr int narrowest = 300;
+    constexpr int widest = 420;
+    ensurePolished(); // a later first polish would undo the minimum
+    invalidate_layouts(_scroll->widget()->layout());
+    const int needed = _scroll->widget()->minimumSizeHint().width() +
+                       _scroll->verticalScrollBar()->sizeHint().width();
+    setMinimumWidth(std::clamp(needed, narrowest, widest));
+}
+
+} // namespace vellumark

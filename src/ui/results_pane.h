@@ -1,0 +1,87 @@
+// The middle of the window: the progress of a run, the results table with its buttons (retry
+// the failed rows, export, open the output folder, clear), and the log below it. It shows a run's
+// reports and writes the exports of the results itself.
+#pragma once
+
+#include "engine/records.h"
+#include "row_records.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+QT_BEGIN_NAMESPACE
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QSplitter;
+QT_END_NAMESPACE
+
+namespace vellumark {
+
+class LogView;
+class ResultsTable;
+
+class ResultsPane : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit ResultsPane(QWidget* parent = nullptr);
+
+    ResultsTable* table() const { return _table; }
+    LogView* log() const { return _log; }
+
+    void set_lang(const QString& lang);
+    void set_progress(int done, int total);
+    // An empty bar for a run of total items.
+    void reset_progress(int total);
+    // The log cannot collapse: hidden, it keeps its minimum height, and shown again it always
+    // gets its own height back.
+    void show_log(bool shown);
+    QList<int> splitter_sizes() const;
+    // A run's reports, shown in the rows, the progress and the log.
+    void show_run_started(const QStringList& lines);
+    void show_retrying(const QList<RowId>& rows, bool single);
+    void show_item_started(const QString& doi);
+    void show_item_done(const DownloadResult& result);
+    void show_retry_item_done(const DownloadResult& result, RowId row);
+    void show_item_checked(const DownloadResult& result);
+    // The end of a run: its counts in the log and the status bar.
+    void show_run_end(const QString& out_dir);
+    // Empties the table, the progress and the log.
+    void clear_results();
+    // The results as CSV, and the failed DOIs as a list, to a file the user chooses.
+    void export_csv();
+    void tools_export_failed();
+    void set_splitter_sizes(const QList<int>& sizes);
+
+signals:
+    void retry_failed_requested();
+    void open_dir_requested();
+    // The number of rows of a new run, and of successes and failures whenever they change.
+    void total_changed(int total);
+    void outcomes_changed(int success, int failed);
+    void status_message(const QString& text);
+
+private:
+    void _report_outcomes();
+    QWidget* _build_table_pane(QWidget* parent);
+    QWidget* _build_log_pane(QWidget* parent);
+
+    QString _lang = QStringLiteral("en");
+    QLabel* _progress_lbl = nullptr;
+    QProgressBar* _progress_bar = nullptr;
+    QLabel* _progress_text = nullptr;
+    QLabel* _results_lbl = nullptr;
+    QSplitter* _splitter = nullptr;
+    ResultsTable* _table = nullptr;
+    QPushButton* _retry_btn = nullptr;
+    QPushButton* _export_btn = nullptr;
+    QPushButton* _open_dir_btn = nullptr;
+    QPushButton* _clear_results_btn = nullptr;
+    QLabel* _log_lbl = nullptr;
+    LogView* _log = nullptr;
+};
+
+} // namespace vellumark

@@ -1,0 +1,230 @@
+#include "run_controller.h"
+
+#include "engine/download_worker.h"
+#include "engine/run_options.h"
+#include "engine/verification.h"
+#include "plugins/plugin_manager.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QThread>
+
+namespace vellumark {
+
+RunController::RunController(const Settings& settings, PluginManager& plugins,
+                             PauseFunction source_pause, QObject* parent)
+    : QObject(parent)
+    , _settings(settings)
+    , _plugins(plugins)
+    , _source_pause(std::move(source_pause)) {}
+
+RunController::~RunController() {
+    // A run still going here (the window closed while it drained) must end before its thread
+    // object goes; the worker was told to stop when the window closed.
+    if (_worker)
+        _worker->stop();
+    if (_thread) {
+        _thread->quit();
+        _thread->wait();
+    }
+}
+
+bool RunController::active() const {
+    return _thread != nullptr;
+}
+
+void RunController::start_download(const QStringList& lines) {
+    if (active())
+        return;
+    if (lines.isEmpty()) {
+        emit nothing_to_run();
+        return;
+    }
+    // The folders and the run log come first, so that a run that cannot keep its files never
+    // starts and the table of the last run stays as it was.
+    if (!_open_journal(RunKind::Download, lines))
+        return;
+    emit download_started(lines);
+    if (SettingsView(_settings).email() == QLatin1String(config::PLACEHOLDER_EMAIL))
+        emit log(_tr(QStringLiteral("log_email_placeholder")), QStringLiteral("warn"));
+    emit log(_tr(QStringLiteral("log_starting"), {{QStringLiteral("n"), lines.size()}}),
+             QStringLiteral("info"));
+    _set_controls({false, true, false, true});
+    DownloadWorker* worker = _prepare_worker(lines, SettingsView(_settings).threads());
+    connect(worker, &DownloadWorker::progress, this, &RunController::progress);
+    connect(worker, &DownloadWorker::item_started, this, &RunController::item_started);
+    connect(worker, &DownloadWorker::item_done, this, &RunController::_on_item_done);
+    _thread->start();
+}
+
+void RunController::retry_failed(const QList<RetryLine>& lines) {
+    if (active() || lines.isEmpty())
+        return;
+    QStringList texts;
+    for (const RetryLine& line : lines)
+        texts.append(line.text);
+    // A retry that cannot keep its log is not started, and no row is marked.
+    if (!_open_journal(RunKind::Retry, texts))
+        return;
+    QList<RowId> rows;
+    _retrying_indices.clear();
+    for (const RetryLine& line : lines) {
+        rows.append(line.row);
+        _retrying_indices.insert(line.text, line.row); // of two rows with one text, the later
+    }
+    const int n = static_cast<int>(texts.size());
+    emit log(_tr(QStringLiteral("log_retrying"), {{QStringLiteral("n"), n}}),
+             QStringLiteral("info"));
+    emit retry_started(rows, false);
+    _set_controls({false, true, false, true});
+    DownloadWorker* worker = _prepare_worker(texts, SettingsView(_settings).threads());
+    connect(worker, &DownloadWorker::progress, this, &RunController::progress);
+    connect(worker, &DownloadWorker::item_done, this, &RunController::_on_retry_item_done);
+    _thread->start();
+}
+
+void RunController::retry_single(const RetryLine& line) {
+    if (active()) {
+        emit log(_tr(QStringLiteral("log_stop_req")), QStringLiteral("warn"));
+        return;
+    }
+    _retrying_indices = {{line.text, line.row}};
+    emit retry_started({line.row}, true);
+    emit log(_tr(QStringLiteral("log_retrying"), {{QStringLiteral("n"), 1}}),
+             QStringLiteral("info"));
+    RunControls controls = _controls;
+    controls.start = false;
+    _set_controls(controls);
+    DownloadWorker* worker = _prepare_worker({line.text}, 1);
+    connect(worker, &DownloadWorker::item_done, this, &RunController::_on_retry_item_done);
+    _thread->start();
+}
+
+bool RunController::_open_journal(RunKind kind, const QStringList& lines) {
+    const QString error =
+        _journal.open(SettingsView(_settings).out_dir(), kind, QDateTime::currentDateTime(), lines);
+    if (error.isEmpty())
+        return true;
+    emit journal_failed(error);
+    return false;
+}
+
+// A worker on a new thread with what every run connects (checks, log, status, end); the caller
+// connects the reports its kind of run uses and starts the thread.
+DownloadWorker* RunController::_prepare_worker(const QStringList& lines, int threads) {
+    RunOptions options = RunOptions::from_settings(_settings, _plugins.get_all_sources());
+    options.threads = threads;
+    options.source_pause = _source_pause;
+    _worker = std::make_unique<DownloadWorker>(lines, std::move(options));
+    _thread = std::make_unique<QThread>();
+    _worker->moveToThread(_thread.get());
+    DownloadWorker* worker = _worker.get();
+    connect(_thread.get(), &QThread::started, worker, &DownloadWorker::run);
+    connect(worker, &DownloadWorker::item_checked, this, &RunController::_on_item_checked);
+    connect(worker, &DownloadWorker::log_msg, this, &RunController::log);
+    connect(worker, &DownloadWorker::status_msg, this, &RunController::status);
+    connect(worker, &DownloadWorker::finished, this, &RunController::_on_finished);
+    return worker;
+}
+
+void RunController::_set_controls(const RunControls& controls) {
+    _controls = controls;
+    emit controls_changed(_controls);
+}
+
+// Pause, resume and stop only set the worker's flags; they are called directly, since the
+// worker's own thread is busy waiting for its pool and would never see a queued call.
+void RunController::pause_download() {
+    if (_worker)
+        _worker->pause();
+    _set_controls({_controls.start, false, true, _controls.stop});
+    emit log(_tr(QStringLiteral("log_paused")), QStringLiteral("dim"));
+}
+
+void RunController::resume_download() {
+    if (_worker)
+        _worker->resume();
+    _set_controls({_controls.start, true, false, _controls.stop});
+    emit log(_tr(QStringLiteral("log_resumed")), QStringLiteral("dim"));
+}
+
+void RunController::stop_download() {
+    if (_worker)
+        _worker->stop();
+    _set_controls({_controls.start, false, false, false});
+    emit log(_tr(QStringLiteral("log_stop_req")), QStringLiteral("error"));
+}
+
+void RunController::_on_item_done(const DownloadResult& result) {
+    emit item_done(result);
+    _journal.record(result);
+}
+
+// A line whose title lookup failed before and now succeeds comes back under its resolved DOI
+// with the line in `original`, so results are looked up by the line they were sent as first.
+void RunController::_on_retry_item_done(const DownloadResult& result) {
+    auto sent = _retrying_indices.constFind(result.original);
+    if (result.original.isEmpty() || sent == _retrying_indices.constEnd())
+        sent = _retrying_indices.constFind(result.doi);
+    const RowId row = sent == _retrying_indices.constEnd() ? 0 : *sent;
+    if (row == 0)
+        return;
+    emit retry_item_done(result, row);
+    _journal.record(result);
+}
+
+void RunController::forget_rows(const QList<RowId>& rows) {
+    // The texts stay, so that a result still finds the entry it was sent for and no other.
+    for (auto it = _retrying_indices.begin(); it != _retrying_indices.end(); ++it)
+        if (rows.contains(it.value()))
+            it.value() = 0;
+}
+
+void RunController::_on_item_checked(const DownloadResult& result) {
+    _journal.record_check(result);
+    emit item_checked(result);
+    if (result.verification == QLatin1String(verification::UNVERIFIED))
+        emit log(_tr(QStringLiteral("log_unverified"),
+                     {{QStringLiteral("file"), QFileInfo(result.path).fileName()}}),
+                 QStringLiteral("warn"));
+}
+
+void RunController::_on_finished() {
+    _set_controls({});
+    emit finished();
+    for (const QString& line : _journal.finish())
+        emit log(line, QStringLiteral("info"));
+    const QString log_file = _journal.log_path();
+    if (!log_file.isEmpty() && QFileInfo::exists(log_file))
+        emit log(_tr(QStringLiteral("log_file_saved"), {{QStringLiteral("path"), log_file}}),
+                 QStringLiteral("dim"));
+    _release_thread(FINISH_WAIT_MS);
+    if (_close_when_finished && !active())
+        emit close_ready();
+}
+
+void RunController::_release_thread(int wait_ms) {
+    if (!_thread)
+        return;
+    _thread->quit();
+    // A thread that has not ended is kept (never destroyed while it runs); its finished report
+    // comes back here.
+    if (!_thread->wait(wait_ms))
+        return;
+    _thread.reset();
+    _worker.reset();
+}
+
+bool RunController::close_requested() {
+    if (!active())
+        return true;
+    stop_download();
+    _release_thread(CLOSE_WAIT_MS);
+    if (!active())
+        return true;
+    // Downloads still in progress finish first; their results still reach the run log.
+    _close_when_finished = true;
+    return false;
+}
+
+} // namespace vellumark
