@@ -59,8 +59,31 @@ QString settings_path(const ParsedArgs& parsed) {
     return parsed.options.value(QStringLiteral("--config"), config::config_path());
 }
 
-Settings load_settings(const ParsedArgs& parsed) {
-    return config::load(settings_path(parsed));
+std::optional<Settings> load_settings(const ParsedArgs& parsed) {
+    const QString path = settings_path(parsed);
+    config::ReadSettings read = config::read(path);
+    for (const QString& problem : read.problems)
+        print_err(QStringLiteral("vellumark-cli: settings file '%1': %2").arg(path, problem));
+    if (read.error.isEmpty())
+        return std::move(read.settings);
+    if (parsed.options.contains(QStringLiteral("--config"))) {
+        print_err(QStringLiteral("vellumark-cli: cannot use the settings file '%1': %2")
+                      .arg(path, read.error));
+        return std::nullopt;
+    }
+    print_err(QStringLiteral("vellumark-cli: cannot use the settings file '%1': %2; the default "
+                             "settings are used")
+                  .arg(path, read.error));
+    return std::move(read.settings);
+}
+
+bool save_settings(const Settings& settings, const ParsedArgs& parsed) {
+    const QString path = settings_path(parsed);
+    const QString error = config::write(settings, path);
+    if (!error.isEmpty())
+        print_err(QStringLiteral("vellumark-cli: cannot write the settings file '%1': %2")
+                      .arg(path, error));
+    return error.isEmpty();
 }
 
 void note_placeholder_email(const Settings& settings, const QString& settings_file) {

@@ -372,7 +372,7 @@ int run_batch(const Options& options, const Settings& settings) {
         DownloadWorker worker(options.to_do, std::move(run_options));
         report.connect_to(worker);
         InterruptWatch interrupt([&] {
-            report.note(QStringLiteral("Stopping: running downloads finish first "
+            report.note(QStringLiteral("Stopping: running transfers end within a second "
                                        "(Ctrl-C again ends at once)"));
             worker.stop();
         });
@@ -385,10 +385,11 @@ int run_batch(const Options& options, const Settings& settings) {
         ok = write_export(options.csv, write_csv_export(options.csv, journal.results())) && ok;
     if (!options.failed.isEmpty()) {
         note_library_problems(settings);
-        ok = write_export(options.failed,
-                          write_failed_doi_list(options.failed, journal.results(),
-                                                LibraryAccess::from_settings(settings))) &&
-             ok;
+        ok =
+            write_export(options.failed,
+                         write_failed_doi_list(options.failed, journal.results(), ExportPath::Given,
+                                               LibraryAccess::from_settings(settings))) &&
+            ok;
     }
     print_err(QStringLiteral("Run log: ") + journal.log_path());
     print_err(QStringLiteral("Provenance: ") + journal.provenance_path());
@@ -403,7 +404,10 @@ int run(const QStringList& args) {
                    {QStringLiteral("--skip-existing")});
     if (!parsed)
         return EXIT_BAD_USAGE;
-    const Settings settings = load_settings(*parsed);
+    const auto loaded = load_settings(*parsed);
+    if (!loaded)
+        return EXIT_BAD_USAGE;
+    const Settings& settings = *loaded;
     const auto options = parse_options(*parsed, settings);
     if (!options)
         return EXIT_BAD_USAGE;

@@ -23,15 +23,36 @@ const Settings& DEFAULTS();
 
 QString config_path();
 
-// Missing, unreadable or malformed files, and files whose top level is not an object, give the
-// defaults without a message; members of a valid file replace defaults one by one. A file that
-// holds anything but cannot be used is first copied to "config.json.broken" beside it (replacing
-// an earlier copy), so that saving the defaults loses nothing.
+// A settings file is at most this large: anything bigger is no settings file, and reading it
+// whole would cost its size in memory.
+inline constexpr qint64 MAX_FILE_BYTES = qint64(1) << 20;
+
+// What reading a settings file found.
+struct ReadSettings {
+    Settings settings; // the defaults, with the members of a usable file put over them
+    // Why the file could not be used (unreadable, larger than MAX_FILE_BYTES, not JSON, not an
+    // object); empty when it was used or does not exist. The defaults stand then.
+    QString error;
+    // Values of the wrong type that the program does not use, each named; only they fall back
+    // to their defaults.
+    QStringList problems;
+};
+
+// Members of a usable file replace defaults one by one. A file of at most MAX_FILE_BYTES that
+// holds anything but cannot be used is first copied to "config.json.broken" beside it
+// (replacing an earlier copy), so that saving the defaults loses nothing.
+ReadSettings read(const QString& path);
+
+// read's settings, whatever it found.
 Settings load();
 Settings load(const QString& path);
 
 // Replaces the file atomically and makes it readable by its owner only (it holds keys and
-// cookies). Failures are silent: the map in memory stays in force.
+// cookies). Returns an empty text on success, otherwise why the file could not be written; the
+// map in memory stays in force either way.
+QString write(const Settings& settings, const QString& path);
+
+// write, ignoring a failure.
 void save(const Settings& settings);
 void save(const Settings& settings, const QString& path);
 

@@ -93,10 +93,13 @@ QString doi_link(const QString& resolver_base, const QString& doi) {
 }
 
 QString reference_items(const QList<ReferenceEntry>& refs, const QString& resolver_base,
-                        qsizetype title_limit) {
+                        qsizetype title_limit, const QString& more_text) {
     QString items;
-    for (qsizetype i = 0; i < refs.size(); ++i)
+    const qsizetype shown = std::min(refs.size(), MAX_SHOWN_REFERENCES);
+    for (qsizetype i = 0; i < shown; ++i)
         items += reference_item(int(i + 1), refs[i], resolver_base, title_limit);
+    if (shown < refs.size())
+        items += QStringLiteral("<p class=\"ref-more\">%1</p>").arg(escape_html(more_text));
     return items;
 }
 

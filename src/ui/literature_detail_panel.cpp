@@ -243,7 +243,14 @@ QString LiteratureDetailPanel::_references_html(const QList<ReferenceEntry>& ref
     return QStringLiteral("<h3>%1 %2</h3>")
                .arg(_tr(QStringLiteral("detail_references"), QStringLiteral("References")), count) +
            reference_items(refs, _endpoints.base(QStringLiteral("doi_resolver")),
-                           std::numeric_limits<qsizetype>::max());
+                           std::numeric_limits<qsizetype>::max(), _more_refs_text(refs));
+}
+
+QString LiteratureDetailPanel::_more_refs_text(const QList<ReferenceEntry>& refs) const {
+    const qsizetype hidden = refs.size() - MAX_SHOWN_REFERENCES;
+    return hidden > 0 ? t(_lang, QStringLiteral("detail_more_refs"),
+                          {{QStringLiteral("n"), QString::number(hidden)}})
+                      : QString();
 }
 
 void LiteratureDetailPanel::_render_info(const LiteratureInfo& info) {
@@ -266,7 +273,8 @@ void LiteratureDetailPanel::_render_local(const QList<ReferenceEntry>& refs) {
                        "<h3>References from local PDF (%1 found)</h3>"
                        "<p style=\"color:#4a7099;font-size:11px;\">DOI identified: %2</p>")
             .arg(QString::number(refs.size()), QString::number(count_with_doi(refs))) +
-        reference_items(refs, _endpoints.base(QStringLiteral("doi_resolver")), LOCAL_TITLE_CHARS);
+        reference_items(refs, _endpoints.base(QStringLiteral("doi_resolver")), LOCAL_TITLE_CHARS,
+                        _more_refs_text(refs));
     _show_page(detail_document(_theme, body));
 }
 

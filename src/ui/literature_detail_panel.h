@@ -55,6 +55,8 @@ signals:
 
 private:
     QString _tr(const QString& key, const QString& fallback) const;
+    // What the reference list says of the references it does not show; empty when it shows all.
+    QString _more_refs_text(const QList<ReferenceEntry>& refs) const;
     QString _dl_text() const;
 
     QString _empty_html() const;

@@ -5,6 +5,7 @@
 #include "engine/verification.h"
 #include "plugins/plugin_manager.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QThread>
@@ -220,6 +221,9 @@ bool RunController::close_requested() {
         return true;
     stop_download();
     _release_thread(CLOSE_WAIT_MS);
+    // A run that ended within the wait still has its last reports queued (results of the
+    // downloads the stop cut short, its end): they reach the run log before the window goes.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     if (!active())
         return true;
     // Downloads still in progress finish first; their results still reach the run log.

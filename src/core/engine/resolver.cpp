@@ -3,6 +3,7 @@
 #include "text.h"
 
 #include "config.h"
+#include "doi.h"
 #include "net/service_session.h"
 #include "net/session.h"
 
@@ -114,10 +115,27 @@ ResolvedInput resolve_input_line(const QString& line, const QString& proxy,
     const QString cleaned = clean_input_line(line);
     if (cleaned.isEmpty())
         return {{}, {}, false, QStringLiteral("empty")};
-    if (is_doi(cleaned))
+    if (is_doi(cleaned)) {
+        if (const QString problem = doi_problem(cleaned); !problem.isEmpty()) {
+            const QString shown = printable(cleaned);
+            return {
+                {},
+                shown,
+                false,
+                QStringLiteral("Invalid DOI (%1): %2").arg(problem, cut(shown, ERROR_LINE_CHARS))};
+        }
         return {cleaned, cleaned, false, {}};
-    if (const auto doi = title_to_doi(cleaned, proxy, endpoints))
+    }
+    if (const auto doi = title_to_doi(cleaned, proxy, endpoints)) {
+        // The answer's DOI names the saved file and reaches the logs.
+        if (const QString problem = doi_problem(*doi); !problem.isEmpty())
+            return {{},
+                    cleaned,
+                    true,
+                    QStringLiteral("CrossRef answered an invalid DOI (%1) for: %2")
+                        .arg(problem, cut(printable(cleaned), ERROR_LINE_CHARS))};
         return {*doi, cleaned, true, {}};
+    }
     return {{},
             cleaned,
             true,

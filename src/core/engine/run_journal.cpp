@@ -1,11 +1,10 @@
 #include "engine/run_journal.h"
 
-#include "engine/exports.h"
 #include "engine/provenance.h"
+#include "engine/run_files.h"
 #include "engine/run_summary.h"
 
 #include <QDir>
-#include <QFile>
 
 #include <algorithm>
 
@@ -13,11 +12,8 @@ namespace vellumark {
 
 namespace {
 
-// One write of the whole line: with O_APPEND a line never interleaves with another one.
 void append_line(const QString& path, const Json& record) {
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Append))
-        file.write(QByteArray::fromStdString(json_dump(record)) + '\n');
+    append_to_file(path, QByteArray::fromStdString(json_dump(record)) + '\n');
 }
 
 Json start_mark(RunKind kind, const QDateTime& started, const QStringList& lines) {
@@ -63,12 +59,12 @@ QString RunJournal::open(const QString& out_dir, RunKind kind, const QDateTime& 
     const CreatedRunLog log = create_run_log(out_dir, kind, started);
     if (!log.error.isEmpty())
         return log.error;
-    const QString provenance = vellumark::provenance_path(log.path);
-    const QByteArray start = QByteArray::fromStdString(json_dump(start_mark(kind, started, lines)));
-    if (const QString error = write_whole_file(provenance, start + '\n'); !error.isEmpty())
-        return error;
+    if (!append_to_file(log.provenance,
+                        QByteArray::fromStdString(json_dump(start_mark(kind, started, lines))) +
+                            '\n'))
+        return QStringLiteral("cannot write %1").arg(log.provenance);
     _log_path = log.path;
-    _provenance_path = provenance;
+    _provenance_path = log.provenance;
     return {};
 }
 

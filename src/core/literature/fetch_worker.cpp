@@ -1,6 +1,7 @@
 #include "literature/fetch_worker.h"
 
 #include "config.h"
+#include "doi.h"
 #include "errors.h"
 #include "net/service_session.h"
 #include "net/session.h"
@@ -299,6 +300,15 @@ void merging(const char* service, const std::function<void()>& merge) {
     }
 }
 
+// A reference's DOI may be queued for download: one that is no DOI is dropped, the reference
+// stays.
+LiteratureInfo with_usable_dois(LiteratureInfo info) {
+    for (ReferenceEntry& ref : info.references)
+        if (!ref.doi.isEmpty() && !doi_problem(ref.doi).isEmpty())
+            ref.doi.clear();
+    return info;
+}
+
 QString user_agent() {
     return QStringLiteral("Vellumark/1.0 (mailto:%1)")
         .arg(QString::fromLatin1(config::PLACEHOLDER_EMAIL));
@@ -348,7 +358,7 @@ void FetchWorker::run() {
                     .headers = {{QStringLiteral("User-Agent"), user_agent()}}, .proxy = _proxy}),
                 _endpoints);
             try {
-                emit done(_fetch());
+                emit done(with_usable_dois(_fetch()));
             } catch (const ShapeError& e) {
                 emit error(e.message);
             }

@@ -1,5 +1,8 @@
 #include "net/service_session.h"
 
+#include "net/url_query.h"
+#include "text.h"
+
 #include <QLocale>
 #include <QUrl>
 #include <QUrlQuery>
@@ -50,9 +53,11 @@ std::optional<std::chrono::seconds> retry_after(const HttpResponse& response,
     return std::chrono::seconds(std::max<qint64>(0, now.secsTo(when)));
 }
 
-ServiceSession::ServiceSession(std::unique_ptr<HttpSession> inner, Endpoints endpoints)
+ServiceSession::ServiceSession(std::unique_ptr<HttpSession> inner, Endpoints endpoints,
+                               std::shared_ptr<AddressPolicy> policy)
     : _inner(std::move(inner))
-    , _endpoints(std::move(endpoints)) {}
+    , _endpoints(std::move(endpoints))
+    , _policy(std::move(policy)) {}
 
 HttpResponse ServiceSession::get(const QString& url, const RequestOptions& options) {
     return _ask<HttpResponse>(url, options, [this](const QString& u, const RequestOptions& o) {
@@ -69,6 +74,7 @@ FileResponse ServiceSession::get_file(const QString& url, const RequestOptions& 
 template <typename Response, typename Ask>
 Response ServiceSession::_ask(const QString& url, const RequestOptions& options, Ask ask) {
     const QString service = _endpoints.service_of(url);
+    _admit(service, url);
     const RequestOptions sent = _for_service(service, url, options);
     auto paced = [&] {
         const PaceTicket ticket = _enter(service);
@@ -95,6 +101,18 @@ RequestOptions ServiceSession::_for_service(const QString& service, const QStrin
     else
         options.query.emplace_back(QStringLiteral("api_key"), key);
     return options;
+}
+
+void ServiceSession::_admit(const QString& service, const QString& url) const {
+    if (!_policy)
+        return;
+    if (!service.isEmpty())
+        _policy->allow_private(is_private_host(QUrl(_endpoints.base(service)).host()));
+    else if (!_policy->take_named_address())
+        throw NetworkError(to_std(redact_address(
+            QStringLiteral("Not tried: more than %1 addresses from answers for one paper (%2)")
+                .arg(AddressPolicy::MAX_NAMED_ADDRESSES)
+                .arg(cut(url, 60)))));
 }
 
 PaceTicket ServiceSession::_enter(const QString& service) const {

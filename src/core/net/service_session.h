@@ -6,6 +6,7 @@
 // endpoints table: the one whose base address the request's address starts with.
 #pragma once
 
+#include "net/address_policy.h"
 #include "net/endpoints.h"
 #include "net/pacing.h"
 
@@ -26,7 +27,12 @@ inline constexpr std::chrono::seconds MAX_RETRY_AFTER{30};
 
 class ServiceSession final : public HttpSession {
 public:
-    ServiceSession(std::unique_ptr<HttpSession> inner, Endpoints endpoints);
+    // policy, when given, is the one the inner session checks its addresses against: each
+    // request to a service lets the addresses its answer names reach the user's own networks
+    // only when that service's base address is on one, and every other address counts against
+    // the paper's share.
+    ServiceSession(std::unique_ptr<HttpSession> inner, Endpoints endpoints,
+                   std::shared_ptr<AddressPolicy> policy = {});
 
     HttpResponse get(const QString& url, const RequestOptions& options = {}) override;
     FileResponse get_file(const QString& url, const RequestOptions& options = {}) override;
@@ -38,9 +44,12 @@ private:
     RequestOptions _for_service(const QString& service, const QString& url,
                                 RequestOptions options) const;
     PaceTicket _enter(const QString& service) const;
+    // Before a request: the policy's say on the address.
+    void _admit(const QString& service, const QString& url) const;
 
     std::unique_ptr<HttpSession> _inner;
     Endpoints _endpoints;
+    std::shared_ptr<AddressPolicy> _policy;
 };
 
 // The wait a 429 or 503 answer asks for in its Retry-After header (seconds, or an HTTP date

@@ -387,6 +387,29 @@ TEST_F(WorkerTest, StopWhileDownloadingLetsRunningJobsReport) {
     EXPECT_EQ(events.back().kind, "finished");
 }
 
+TEST_F(WorkerTest, StopEndsATransferUnderWayAndTheRestOfItsChain) {
+    make({"10.1006/a"}, 1);
+    world.route("unpaywall", "v2/.*",
+                Reply::json(R"({"is_oa": true, "best_oa_location": {"url_for_pdf": ")" +
+                            to_std(world.url("unpaywall", "endless.pdf")) + R"("}})"));
+    world.route("unpaywall", "endless\\.pdf", [worker = worker.get()](const RecordedRequest&) {
+        worker->stop(); // while the body is on its way, and it never ends
+        return Reply::endless_body(64);
+    });
+    start();
+    wait_finished();
+    ASSERT_EQ(count("item_done"), 1);
+    DownloadResult result;
+    for (const Event& e : events)
+        if (e.kind == "item_done")
+            result = e.result;
+    EXPECT_FALSE(result.success);
+    EXPECT_EQ(result.error, "Stopped");
+    ASSERT_EQ(result.attempts.size(), 1);
+    EXPECT_EQ(result.attempts[0].source, "Unpaywall");
+    EXPECT_TRUE(world.requests("semantic_scholar").empty());
+}
+
 TEST_F(WorkerTest, UncreatableOutputFolderStillFinishes) {
     const QString blocker = ws.path("a-file");
     vellumark::test::write_file(blocker, {});

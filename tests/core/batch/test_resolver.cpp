@@ -1,4 +1,5 @@
 #include "config.h"
+#include "doi.h"
 #include "engine/resolver.h"
 #include "support/fake_server.h"
 #include "support/test_utils.h"
@@ -164,4 +165,68 @@ TEST(ResolverFailures, UnreachableServiceIsSilentlyUnresolved) {
 TEST(ResolvedInputJson, FieldsInOrder) {
     EXPECT_EQ(json_dump(to_json(ResolvedInput{"10.1/x", "t", true, ""})),
               R"({"doi":"10.1/x","original":"t","resolved":true,"error":""})");
+}
+
+TEST(DoiCheck, OnlyTenDotRegistrantSlashSuffixWithoutControlCharacters) {
+    struct Case {
+        QString doi;
+        bool usable;
+    } cases[] = {
+        {QStringLiteral("10.1000/182"), true},
+        {QStringLiteral("10.1000\\abc"), true},
+        {QStringLiteral("10.12345/a b:c;(d)"), true}, // spaces and punctuation are a suffix too
+        {QStringLiteral("10.1000/\u00e9t\u00e9"), true},
+        {QStringLiteral("victim.txt"), false},
+        {QStringLiteral("10.1/abc"), true},
+        {QStringLiteral("10.1000.10/abc"), true},
+        {QStringLiteral("10.abc/abc"), false},
+        {QStringLiteral("10.1000/"), false},
+        {QStringLiteral("doi:10.1000/182"), false},
+        {QStringLiteral("10.1234/ok") + QChar(0) + QChar(0), false},
+        {QStringLiteral("10.1234/a\u001b[2Jb"), false},
+        {QStringLiteral("10.1234/a\u0007"), false},
+        {QStringLiteral("10.1234/a\nb"), false},
+        {QStringLiteral("10.1234/a\u007f"), false},
+        {QStringLiteral("10.1234/a\u009bb"), false}, // C1: the one-character CSI
+        {QStringLiteral("10.1234/a\tb"), false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(doi_problem(c.doi).isEmpty(), c.usable) << c.doi.toStdString();
+}
+
+TEST_F(ResolverTest, DoiLineWithControlCharactersIsRefusedWithAReason) {
+    const QString line = QStringLiteral("10.1234/ok") + QChar(0) + QChar(0);
+    const ResolvedInput got = resolve(line);
+    EXPECT_TRUE(got.doi.isEmpty());
+    EXPECT_FALSE(got.resolved);
+    EXPECT_EQ(got.original, QStringLiteral("10.1234/ok"));
+    EXPECT_EQ(got.error, QStringLiteral("Invalid DOI (holds a control character): 10.1234/ok"));
+    EXPECT_TRUE(crossref.requests().empty());
+}
+
+TEST_F(ResolverTest, TitleSearchAnswerThatIsNoDoiIsRefused) {
+    struct Case {
+        const char* name;
+        const char* items;
+        const char* reason;
+    } cases[] = {
+        {"a file name cut at a NUL", R"([{"DOI":"victim.txt\u0000","score":99}])",
+         "holds a control character"},
+        {"terminal escapes", R"([{"DOI":"10.5555/x\u001b]2;pwned\u0007","score":99}])",
+         "holds a control character"},
+        {"a line break", R"([{"DOI":"10.5555/x\nInjected line","score":99}])",
+         "holds a control character"},
+        {"no DOI at all", R"([{"DOI":"../../.bashrc","score":99}])",
+         "not of the form 10.NNNN/suffix"},
+    };
+    const QString title = QStringLiteral("A title");
+    for (const Case& c : cases) {
+        crossref.route("/works", Reply::json(search_answer(c.items)));
+        const ResolvedInput got = resolve(title);
+        EXPECT_TRUE(got.doi.isEmpty()) << c.name;
+        EXPECT_TRUE(got.resolved) << c.name;
+        EXPECT_EQ(got.error, QStringLiteral("CrossRef answered an invalid DOI (%1) for: %2")
+                                 .arg(QLatin1String(c.reason), title))
+            << c.name;
+    }
 }

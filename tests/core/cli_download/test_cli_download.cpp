@@ -388,3 +388,70 @@ TEST_F(CliDownloadTest, TheFailedListCarriesTheLibraryAddressAndNoCredentialsAre
     const CliRun as_csv = run_cli(args({"--threads", "1", "--failed", csv, input}));
     EXPECT_EQ(read_all(csv), "An unknown title\n10.5555/missing," + address + "\n");
 }
+
+TEST_F(CliDownloadTest, ControlCharactersNeverReachTheTerminalTheFilesOrAName) {
+    world.route("crossref", "works",
+                Reply::json(R"({"message":{"items":[{"DOI":"victim.txt\u0000","score":99}]}})"));
+    const QString input = write_input("10.1234/ok\x1b[2J\x07\n"
+                                      "A title answered with a file name\n");
+    const QString csv = ws.path("results.csv");
+    const CliRun run = run_cli(args({"--csv", csv, input}));
+    EXPECT_EQ(run.code, 1) << run.err.toStdString();
+
+    const QList<QByteArray> lines = out_lines(run);
+    ASSERT_EQ(lines.size(), 2) << run.out.toStdString();
+    EXPECT_EQ(Json::parse(lines[0].toStdString())["error"],
+              "Invalid DOI (holds a control character): 10.1234/ok[2J");
+    EXPECT_EQ(Json::parse(lines[1].toStdString())["error"],
+              "CrossRef answered an invalid DOI (holds a control character) for: A title answered "
+              "with a file name");
+    for (const QString& text :
+         {run.err, QString::fromUtf8(read_all(run_log_path())), QString::fromUtf8(read_all(csv))})
+        for (const QChar c : text)
+            EXPECT_TRUE(c == '\n' || c == '\r' || c.unicode() >= 0x20) << int(c.unicode());
+    EXPECT_EQ(QDir(ws.out_dir()).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+TEST_F(CliDownloadTest, TheCsvIsNotWrittenThroughALinkGivenOnTheCommandLine) {
+    const QString victim = ws.path("victim.txt");
+    write_file(victim, "keep me\n");
+    const QString csv = ws.path("results.csv");
+    ASSERT_TRUE(QFile::link(victim, csv));
+    const CliRun run = run_cli(args({"--csv", csv, write_input("10.5555/ok1\n")}));
+    EXPECT_EQ(run.code, 1);
+    EXPECT_TRUE(run.err.contains("cannot write '" + csv + "'")) << run.err.toStdString();
+    EXPECT_EQ(read_all(victim), "keep me\n");
+}
+
+TEST_F(CliDownloadTest, AnExplicitSettingsFileThatCannotBeUsedIsAnError) {
+    const QString folder = ws.path("a-folder");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString broken = ws.path("broken.json");
+    write_file(broken, "{\"email\": \"me@lab.org\",}");
+    struct Case {
+        QString config;
+        const char* reason;
+    } cases[] = {{folder, "it is a folder"}, {broken, "it is not valid JSON"}};
+    for (const Case& c : cases) {
+        const CliRun run = run_cli({"download", "--config", c.config, "--out", ws.out_dir(), "-"},
+                                   {.stdin_bytes = "10.5555/ok1\n"});
+        EXPECT_EQ(run.code, 2) << c.reason;
+        EXPECT_TRUE(run.err.contains(
+            QStringLiteral("cannot use the settings file '%1': %2").arg(c.config, c.reason)))
+            << run.err.toStdString();
+        EXPECT_TRUE(run.out.isEmpty());
+        EXPECT_TRUE(world.server.requests().empty()) << "not a request with the defaults";
+    }
+}
+
+TEST_F(CliDownloadTest, AWronglyTypedEndpointIsNamedAndTheOthersStillApply) {
+    Json settings = Json::parse(read_all(ws.config()).toStdString());
+    settings["endpoints"]["doaj"] = 42;
+    write_file(ws.config(), QByteArray::fromStdString(settings.dump()));
+    const CliRun run = run_cli(args({write_input("10.5555/ok1\n")}));
+    EXPECT_EQ(run.code, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("settings file '%1': \"endpoints\" entry \"doaj\" "
+                                                "is not a text")
+                                     .arg(ws.config())))
+        << run.err.toStdString();
+}

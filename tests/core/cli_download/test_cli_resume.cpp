@@ -56,8 +56,9 @@ struct Gate {
 
 struct Interruption {
     const char* name;
-    bool kill; // SIGKILL; otherwise SIGINT, after which the running download finishes
+    bool kill; // SIGKILL; otherwise SIGINT, which ends the held transfer as a failure
     QStringList saved_before; // the lines whose papers the first run recorded
+    int failed_before;        // lines the first run recorded as failed
 };
 
 void PrintTo(const Interruption& how, std::ostream* os) {
@@ -114,8 +115,8 @@ protected:
         } else {
             ::kill(static_cast<pid_t>(process.processId()), SIGINT);
             ASSERT_TRUE(read_until(process, QProcess::StandardError, "Stopping", 1, err));
+            ASSERT_TRUE(process.waitForFinished(WAIT_MS)); // the stop ends the held transfer
             gate->release();
-            ASSERT_TRUE(process.waitForFinished(WAIT_MS));
         }
     }
 
@@ -162,14 +163,15 @@ TEST_P(CliResumeTest, TheRestIsDownloadedAndNothingTwice) {
     QStringList recorded;
     for (const DownloadResult& r : before.records)
         recorded << r.original;
-    EXPECT_EQ(recorded, how.saved_before);
+    EXPECT_EQ(recorded.mid(0, how.saved_before.size()), how.saved_before);
+    EXPECT_EQ(recorded.size(), how.saved_before.size() + how.failed_before);
     const std::optional<LastRun> last = last_run(ws.out_dir());
     ASSERT_TRUE(last.has_value());
     EXPECT_EQ(last->cut_short(), how.kill);
     EXPECT_EQ(last->counts.lines, LINES.size());
     EXPECT_EQ(last->counts.succeeded, how.saved_before.size());
-    EXPECT_EQ(last->counts.failed, 0);
-    EXPECT_EQ(last->counts.not_reached, LINES.size() - how.saved_before.size());
+    EXPECT_EQ(last->counts.failed, how.failed_before);
+    EXPECT_EQ(last->counts.not_reached, LINES.size() - how.saved_before.size() - how.failed_before);
     const RunRest rest = rest_of_run(last->journal);
     EXPECT_EQ(rest.saved.size(), how.saved_before.size());
     EXPECT_EQ(rest.to_do, LINES.mid(how.saved_before.size()));
@@ -212,9 +214,8 @@ TEST_P(CliResumeTest, TheRestIsDownloadedAndNothingTwice) {
 
 INSTANTIATE_TEST_SUITE_P(
     Interruptions, CliResumeTest,
-    ::testing::Values(Interruption{"Killed", true, {"10.5555/ok-a", "10.5555/ok-b"}},
-                      Interruption{
-                          "Stopped", false, {"10.5555/ok-a", "10.5555/ok-b", "10.5555/ok-held"}}),
+    ::testing::Values(Interruption{"Killed", true, {"10.5555/ok-a", "10.5555/ok-b"}, 0},
+                      Interruption{"Stopped", false, {"10.5555/ok-a", "10.5555/ok-b"}, 1}),
     [](const ::testing::TestParamInfo<Interruption>& info) { return info.param.name; });
 
 TEST(CliResumeUsage, TheRunsOwnLinesAndFolderAreNotGivenAgain) {

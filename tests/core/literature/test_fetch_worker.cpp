@@ -630,3 +630,21 @@ TEST_F(FetchTest, SignalsCrossToTheCallersThreadWithTheRecord) {
 }
 
 } // namespace
+
+TEST_F(FetchTest, AReferenceDoiThatIsNoDoiIsDroppedAndTheReferenceKept) {
+    crossref_answers({
+        {"title", {"Cites oddly"}},
+        {"reference",
+         {{{"DOI", "10.1/ok"}, {"article-title", "Fine"}},
+          {{"DOI", "10.1/x\u001b]0;owned\u0007"}, {"article-title", "Escapes"}},
+          {{"DOI", "victim.txt"}, {"article-title", "A file name"}},
+          {{"DOI", std::string("10.1/nul") + '\0'}, {"article-title", "A NUL"}}}},
+    });
+    const LiteratureInfo info = fetched();
+    ASSERT_EQ(info.references.size(), 4);
+    EXPECT_EQ(info.references[0].doi, "10.1/ok");
+    for (int i = 1; i < 4; ++i) {
+        EXPECT_EQ(info.references[i].doi, "") << info.references[i].title.toStdString();
+        EXPECT_FALSE(info.references[i].title.isEmpty());
+    }
+}

@@ -1,3 +1,4 @@
+#include "detail_html.h"
 #include "panel_fixture.h"
 
 #include "config.h"
@@ -201,6 +202,28 @@ TEST_F(DetailPanelTest, CountLineButtonAndQueuedDoisFollowTheReferenceList) {
     panel.set_lang("de");
     EXPECT_EQ(download_button()->text(), t("de", "detail_dl_citations"));
     EXPECT_TRUE(page_text().contains("with DOI"));
+}
+
+TEST_F(DetailPanelTest, AHugeReferenceListShowsItsFirstPartAndSaysHowManyMore) {
+    const int total = int(MAX_SHOWN_REFERENCES) + 37;
+    Json refs = Json::array();
+    for (int i = 1; i <= total; ++i)
+        refs.push_back({{"article-title", "Ref " + std::to_string(i)},
+                        {"DOI", "10.1000/r" + std::to_string(i)}});
+    crossref_answers("10.1000/huge", {{"title", {"Huge"}}, {"reference", refs}});
+    panel.set_literature("10.1000/huge");
+    wait_idle();
+    const QString text = page_text();
+    EXPECT_TRUE(text.contains(QStringLiteral("References (%1 with DOI: %1)").arg(total)));
+    EXPECT_TRUE(text.contains(QStringLiteral("%1. Ref %1").arg(MAX_SHOWN_REFERENCES)));
+    EXPECT_FALSE(text.contains(QStringLiteral("Ref %1").arg(MAX_SHOWN_REFERENCES + 1)));
+    EXPECT_TRUE(text.contains(t("en", "detail_more_refs", {{"n", "37"}}))) << "says what is left";
+
+    // Every reference is still queued, not only those shown.
+    QSignalSpy queued(&panel, &LiteratureDetailPanel::download_citations);
+    QTest::mouseClick(download_button(), Qt::LeftButton);
+    ASSERT_EQ(queued.count(), 1);
+    EXPECT_EQ(queued.at(0).at(0).toStringList().size(), total);
 }
 
 TEST_F(DetailPanelTest, ReferencesWithoutAnyDoiShowTheButtonAndAMessageOnClick) {
