@@ -29,8 +29,8 @@ printf '{"email": "bench@lab.org", "enabled_plugins": [], "pacing": false, "endp
   "$(endpoints_json)" >"$work/config.json"
 for i in $(seq "$dois"); do echo "10.5555/ok-$i"; done >"$work/dois.txt"
 
-# Records (lines holding "doi") and marks of a journal.
-records() { grep -c '"doi"' "$1" || true; }
+# The saved papers' records and the end mark of a journal.
+records() { grep -c '"success":true' "$1" || true; }
 ended() { grep -q '"run_end"' "$1" && echo yes || echo no; }
 
 printf '%-6s %6s %6s %5s %6s %9s %9s %9s\n' how saved ended pdfs to_do existing answers needed
