@@ -87,14 +87,15 @@ bool save_settings(const Settings& settings, const ParsedArgs& parsed) {
 }
 
 void note_placeholder_email(const Settings& settings, const QString& settings_file) {
-    if (SettingsView(settings).email() != QLatin1String(config::PLACEHOLDER_EMAIL))
+    if (SettingsView(settings).has_own_email())
         return;
     static std::once_flag told;
     std::call_once(told, [&] {
         print_err(QStringLiteral(
-                      "note: the contact e-mail is still the built-in placeholder. Unpaywall and "
-                      "Crossref ask for your own address: set \"email\" in %1 (or in the "
-                      "window's Settings dialog).")
+                      "note: no contact e-mail is set. Crossref is asked without one, at the pace "
+                      "of its public pool (5 requests a second, 1 at a time; with yours: 10 and "
+                      "3), and Unpaywall gets the built-in placeholder. Set \"email\" in %1 (or "
+                      "in the window's Settings dialog).")
                       .arg(settings_file));
     });
 }

@@ -18,6 +18,7 @@ int run(const QStringList& args) {
     const Settings& settings = *loaded;
     const QString proxy = SettingsView(settings).proxy();
     const Endpoints endpoints = Endpoints::from_settings(settings);
+    note_placeholder_email(settings, settings_path(*parsed));
 
     int code = EXIT_ALL_OK;
     for (const QString& line : parsed->positional) {

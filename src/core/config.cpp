@@ -177,6 +177,11 @@ QString SettingsView::_text(const char* key, const QString& fallback) const {
     return json_text(_settings, key, fallback);
 }
 
+bool config::is_own_contact(const QString& email) {
+    const QString address = email.trimmed();
+    return !address.isEmpty() && address != QLatin1String(PLACEHOLDER_EMAIL);
+}
+
 QString SettingsView::lang() const {
     return _text("lang", QStringLiteral("zh"));
 }
@@ -217,6 +222,15 @@ QString SettingsView::ncbi_key() const {
 bool SettingsView::pacing() const {
     auto it = _settings.find("pacing");
     return it == _settings.end() || !it->is_boolean() || it->get<bool>();
+}
+
+bool SettingsView::source_pause() const {
+    auto it = _settings.find("source_pause");
+    return it == _settings.end() || !it->is_boolean() || it->get<bool>();
+}
+
+bool SettingsView::has_own_email() const {
+    return config::is_own_contact(email());
 }
 
 int SettingsView::threads() const {

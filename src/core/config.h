@@ -19,6 +19,10 @@ inline constexpr const char* APP_NAME = "Vellumark";
 // example.com and is no "your.email@" template), so requests succeed until the user sets theirs.
 inline constexpr const char* PLACEHOLDER_EMAIL = "vellumark.user@vellumark.app";
 
+// An address the user set: neither empty nor the placeholder, which every installation shares
+// and which must never identify anyone to a service that can block it (Crossref's polite pool).
+bool is_own_contact(const QString& email);
+
 const Settings& DEFAULTS();
 
 QString config_path();
@@ -72,6 +76,7 @@ public:
     QString lang() const;
     QString theme() const;
     QString email() const;
+    bool has_own_email() const; // an address of the user's own is set, not the placeholder
     QString out_dir() const;
     int threads() const; // 1 to 10
     QString proxy() const;
@@ -85,6 +90,7 @@ public:
     Json plugin_configs() const; // always an object
     Json endpoints() const;      // always an object
     bool pacing() const;         // absent means on
+    bool source_pause() const;   // the pause between sources; absent means on
     QString s2_key() const;      // the optional service keys; absent means none
     QString openalex_key() const;
     QString ncbi_key() const;

@@ -1,5 +1,6 @@
 #include "detail_html.h"
 
+#include "literature/abstract_text.h"
 #include "net/endpoints.h"
 #include "text.h"
 
@@ -55,6 +56,16 @@ QString escape_html(const QString& text) {
         .replace(QLatin1Char('&'), QStringLiteral("&amp;"))
         .replace(QLatin1Char('<'), QStringLiteral("&lt;"))
         .replace(QLatin1Char('>'), QStringLiteral("&gt;"));
+}
+
+QString abstract_html(const QString& abstract) {
+    const QStringList paragraphs = abstract_paragraphs(abstract);
+    if (paragraphs.size() < 2)
+        return escape_html(abstract);
+    QString html;
+    for (const QString& paragraph : paragraphs)
+        html += QStringLiteral("<p>%1</p>").arg(escape_html(paragraph));
+    return html;
 }
 
 QString escape_angles(const QString& text) {

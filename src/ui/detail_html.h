@@ -14,6 +14,9 @@ QString escape_html(const QString& text);
 // Hints and messages: only "<" and ">" replaced.
 QString escape_angles(const QString& text);
 
+// A plain-text abstract, escaped: a single paragraph as it is, several each a <p> of its own.
+QString abstract_html(const QString& abstract);
+
 // The theme's document style sheet; "light" selects the light colours, anything else the dark.
 QString detail_css(const QString& theme);
 // An html document whose head holds the theme's style sheet and whose body holds `body`.

@@ -262,7 +262,7 @@ void LiteratureDetailPanel::_render_info(const LiteratureInfo& info) {
     if (!info.abstract.isEmpty())
         body += QStringLiteral("<h3>%1</h3><div class=\"abstract\">%2</div>")
                     .arg(_tr(QStringLiteral("detail_abstract"), QStringLiteral("Abstract")),
-                         escape_html(info.abstract));
+                         abstract_html(info.abstract));
     body += _references_html(info.references);
     _show_page(detail_document(_theme, body));
 }

@@ -115,7 +115,7 @@ bool RunController::_open_journal(RunKind kind, const QStringList& lines) {
 DownloadWorker* RunController::_prepare_worker(const QStringList& lines, int threads) {
     RunOptions options = RunOptions::from_settings(_settings, _plugins.get_all_sources());
     options.threads = threads;
-    options.source_pause = _source_pause;
+    options.source_pause = source_pause_of(_settings, _source_pause);
     _worker = std::make_unique<DownloadWorker>(lines, std::move(options));
     _thread = std::make_unique<QThread>();
     _worker->moveToThread(_thread.get());

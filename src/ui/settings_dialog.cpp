@@ -147,6 +147,9 @@ QWidget* SettingsDialog::_build_network_page(const Settings& current) {
     _add_library_fields(layout, view);
     layout->addWidget(named_label(QStringLiteral("SectionLabel"), _tr("email_lbl"), page));
     layout->addWidget(_email);
+    _source_pause = new QCheckBox(_tr(QStringLiteral("source_pause_lbl")), page);
+    _source_pause->setChecked(view.source_pause());
+    layout->addWidget(_source_pause);
 
     _add_key_field(layout, current, "core_key", "core_key_lbl", "CORE API Key");
     _add_key_field(layout, current, "s2_key", "s2_key_lbl", "Semantic Scholar API Key");
@@ -253,6 +256,7 @@ Settings SettingsDialog::get_values() const {
     values["proxy"] = trimmed(_proxy);
     values["link_resolver"] = trimmed(_link_resolver);
     values["proxy_prefix"] = trimmed(_proxy_prefix);
+    values["source_pause"] = _source_pause->isChecked();
     for (const KeyField& key : _keys)
         values[key.setting] = trimmed(key.edit);
     return values;

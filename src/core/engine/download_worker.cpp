@@ -83,7 +83,8 @@ QList<DownloadWorker::Job> DownloadWorker::_resolve_all() {
         if (input.resolved)
             emit log_msg(QStringLiteral("→ Title resolved: ") +
                              cut(printable(input.original), RESOLVED_LINE_CHARS) +
-                             QStringLiteral(" → ") + input.doi,
+                             QStringLiteral(" → ") + input.doi +
+                             QStringLiteral(" (%1)").arg(input.match),
                          LEVEL_DIM);
         jobs.append({input.doi, input.original});
     }

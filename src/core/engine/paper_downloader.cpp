@@ -1,6 +1,7 @@
 #include "engine/paper_downloader.h"
 
 #include "doi.h"
+#include "engine/crossref_record.h"
 #include "engine/run_files.h"
 #include "engine/source_support.h"
 #include "engine/sources.h"
@@ -119,6 +120,10 @@ void random_source_pause() {
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }
 
+PauseFunction source_pause_of(const Settings& settings, PauseFunction pause) {
+    return SettingsView(settings).source_pause() ? std::move(pause) : PauseFunction();
+}
+
 PaperDownloader::PaperDownloader(QString out_dir, QString email, QString proxy, QString cookies,
                                  QString core_api_key, QList<SourceEntry> plugin_sources,
                                  Endpoints endpoints, PauseFunction pause, bool skip_existing,
@@ -164,9 +169,12 @@ DownloadResult PaperDownloader::download(const QString& doi, const ProgressCallb
     const auto policy = std::make_shared<AddressPolicy>();
     ServiceSession session(_session(proxy, cookies, out_dir, _caches, digests, policy, _stop),
                            endpoints, policy);
+    // The built-in steps share the DOI's Crossref record; a plug-in gets whole answers.
+    CrossrefRecordSession record(session, endpoints, result.doi);
     CopyWitness witness(endpoints);
-    TracedSession traced(session, &witness);
-    CrossrefWork work = _get_work(result.doi, email, session, endpoints);
+    TracedSession builtin_traced(record, &witness);
+    TracedSession plugin_traced(session, &witness);
+    CrossrefWork work = _get_work(result.doi, email, record, endpoints);
     result.title = std::move(work.title);
     result.year = work.year;
     result.publisher = std::move(work.publisher);
@@ -182,11 +190,13 @@ DownloadResult PaperDownloader::download(const QString& doi, const ProgressCallb
     for (qsizetype i = 0; i < sources.size(); ++i) {
         const SourceEntry& source = sources[i];
         report(source.name, "trying", {});
+        const bool builtin = i < BUILTIN_SOURCES;
         // A plug-in is code the user installed, as free to connect anywhere as the program;
         // a built-in source's first request goes to its service, which decides.
-        policy->allow_private(i >= BUILTIN_SOURCES);
-        Outcome outcome = run_source(source, result.doi, name, traced, out_dir,
-                                     i < BUILTIN_SOURCES ? digests.get() : nullptr);
+        policy->allow_private(!builtin);
+        Outcome outcome =
+            run_source(source, result.doi, name, builtin ? builtin_traced : plugin_traced, out_dir,
+                       builtin ? digests.get() : nullptr);
         result.attempts << outcome.attempt;
         if (!outcome.path.isEmpty()) {
             report(source.name, "success", outcome.attempt.detail);
@@ -386,8 +396,11 @@ PaperDownloader::CrossrefWork PaperDownloader::_get_work(const QString& doi, con
                                                          HttpSession& session,
                                                          const Endpoints& endpoints) {
     try {
-        const QString url = with_query(endpoints.url("crossref", "works/" + doi_for_path(doi)),
-                                       {{QStringLiteral("mailto"), email}});
+        // The placeholder is never sent to Crossref: without an address of the user's the
+        // record is asked for without one.
+        QString url = endpoints.url("crossref", "works/" + doi_for_path(doi));
+        if (config::is_own_contact(email))
+            url = with_query(url, {{QStringLiteral("mailto"), email}});
         RequestOptions options;
         options.timeout_s = TITLE_TIMEOUT_S;
         const HttpResponse response = session.get(url, options);

@@ -28,6 +28,9 @@ using ProgressCallback =
 // The pause after every failed source; injectable so tests run fast.
 using PauseFunction = std::function<void()>;
 void random_source_pause(); // 0.2 to 0.6 s, uniformly drawn
+// The pause the settings ask for: the given one, or none when "source_pause" is off (each
+// service's own pacing keeps its limits either way).
+PauseFunction source_pause_of(const Settings& settings, PauseFunction pause = random_source_pause);
 
 // The file name of each DOI of one batch. DOIs whose names coincide (10.1000/a:b and 10.1000/a_b
 // both make 10.1000_a_b.pdf) never share a file: the first in input order keeps the name, each

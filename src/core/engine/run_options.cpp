@@ -13,6 +13,7 @@ RunOptions RunOptions::from_settings(const Settings& settings, QList<SourceEntry
     options.core_api_key = view.core_key();
     options.plugin_sources = std::move(plugin_sources);
     options.endpoints = Endpoints::from_settings(settings);
+    options.source_pause = source_pause_of(settings);
     options.skip_existing = view.skip_existing();
     return options;
 }

@@ -12,8 +12,6 @@
 
 namespace vellumark {
 
-namespace {
-
 QByteArray utf8_body(const HttpResponse& response) {
     const QString& charset = response.charset;
     if (charset.isEmpty() || charset == QLatin1String("utf-8") || charset == QLatin1String("utf8"))
@@ -23,8 +21,6 @@ QByteArray utf8_body(const HttpResponse& response) {
         return response.body;
     return QString(decoder(response.body)).toUtf8();
 }
-
-} // namespace
 
 SourceResult guard_source(const std::function<SourceResult()>& body) {
     try {

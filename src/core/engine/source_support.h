@@ -30,6 +30,9 @@ RequestOptions service_request();
 // Throws for a status from 400 to 599, naming the status and the address.
 void require_success_status(const HttpResponse& response, const QString& url);
 
+// The body in UTF-8, decoded from the charset its Content-Type declares.
+QByteArray utf8_body(const HttpResponse& response);
+
 // The body as a JSON object, decoded with its declared charset; throws when it is none.
 Json parse_json_object(const HttpResponse& response);
 

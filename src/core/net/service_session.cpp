@@ -81,16 +81,21 @@ Response ServiceSession::_ask(const QString& url, const RequestOptions& options,
         return ask(url, sent);
     };
     Response response = paced();
+    _note_limits(service, answer_of(response));
     const auto wait = retry_after(answer_of(response));
     if (!wait || *wait > MAX_RETRY_AFTER)
         return response;
     std::this_thread::sleep_for(*wait);
-    return paced();
+    response = paced();
+    _note_limits(service, answer_of(response));
+    return response;
 }
 
 RequestOptions ServiceSession::_for_service(const QString& service, const QString& url,
                                             RequestOptions options) const {
-    if (service == QLatin1String("crossref") &&
+    // The placeholder, shared by every installation, is never sent: an address Crossref blocks
+    // would be blocked for all of them.
+    if (service == QLatin1String("crossref") && _endpoints.has_own_contact() &&
         !has_query_key(url, options.query, QStringLiteral("mailto")))
         options.query.emplace_back(QStringLiteral("mailto"), _endpoints.contact());
     const QString key = _endpoints.key(service);
@@ -118,8 +123,17 @@ void ServiceSession::_admit(const QString& service, const QString& url) const {
 PaceTicket ServiceSession::_enter(const QString& service) const {
     if (!_endpoints.pacing())
         return {};
-    const auto limit = published_limit(service, !_endpoints.key(service).isEmpty());
-    return limit ? enter_gate(service, *limit) : PaceTicket();
+    if (service.isEmpty())
+        return {};
+    return enter_gate(service, published_limit(service, !_endpoints.key(service).isEmpty(),
+                                               _endpoints.has_own_contact()));
+}
+
+void ServiceSession::_note_limits(const QString& service, const HttpResponse& answer) const {
+    if (!_endpoints.pacing() || service.isEmpty())
+        return;
+    if (const auto limit = advertised_limit(service, answer))
+        note_advertised(service, *limit);
 }
 
 } // namespace vellumark

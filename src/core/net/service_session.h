@@ -1,7 +1,8 @@
 // The session every request of a download, a metadata fetch, a title lookup or a translation
 // goes through, around the plain one: it speaks to each service on that service's terms. It
-// keeps the service's published rate limit (when pacing is on), sends the user's key where the
-// service wants it, gives Crossref's polite pool its contact address, and asks a 429 or 503
+// keeps the service's published rate limit (when pacing is on), lowered when the service's
+// rate-limit headers ask for less, sends the user's key where the service wants it, gives
+// Crossref's polite pool the user's contact address (never the placeholder), and asks a 429 or 503
 // once more after a short Retry-After. Which service a request is for follows from the
 // endpoints table: the one whose base address the request's address starts with.
 #pragma once
@@ -46,6 +47,8 @@ private:
     PaceTicket _enter(const QString& service) const;
     // Before a request: the policy's say on the address.
     void _admit(const QString& service, const QString& url) const;
+    // What the answer's rate-limit headers ask for, kept at the service's gate.
+    void _note_limits(const QString& service, const HttpResponse& answer) const;
 
     std::unique_ptr<HttpSession> _inner;
     Endpoints _endpoints;

@@ -234,7 +234,7 @@ TEST_F(WorkerTest, OneJobSignalsInOrderAfterTheResolution) {
 
     QStringList expected = {
         "log_msg Resolving inputs... [dim]",
-        "log_msg → Title resolved: A title that Crossref knows → 10.5555/found [dim]",
+        "log_msg → Title resolved: A title that Crossref knows → 10.5555/found (score 99.0) [dim]",
         "item_started 10.5555/found", "log_msg ▶ 10.5555/found [info]"};
     for (const QString& name : chain_names())
         expected << "status_msg " + name + "  —  10.5555/found";
@@ -331,8 +331,10 @@ TEST_F(WorkerTest, PauseBeforeTheFirstJobThenResumeLosesNothing) {
     start();
     ASSERT_TRUE(QTest::qWaitFor([this] { return count("log_msg") == 2; }, WAIT_MS));
     QTest::qWait(300); // room for the pool threads to take their jobs and wait
-    EXPECT_EQ(briefs(), QStringList({"log_msg Resolving inputs... [dim]",
-                                     "log_msg → Title resolved: a title last → 10.1003/t [dim]"}));
+    EXPECT_EQ(
+        briefs(),
+        QStringList({"log_msg Resolving inputs... [dim]",
+                     "log_msg → Title resolved: a title last → 10.1003/t (score 99.0) [dim]"}));
     EXPECT_TRUE(download_requests().empty());
 
     worker->resume();
@@ -366,9 +368,11 @@ TEST_F(WorkerTest, StopDuringResolutionEndsItAtTheNextLine) {
     });
     start();
     wait_finished();
-    EXPECT_EQ(briefs(), QStringList({"log_msg Resolving inputs... [dim]",
-                                     "log_msg → Title resolved: first title → 10.1005/first [dim]",
-                                     "finished "}));
+    EXPECT_EQ(
+        briefs(),
+        QStringList({"log_msg Resolving inputs... [dim]",
+                     "log_msg → Title resolved: first title → 10.1005/first (score 99.0) [dim]",
+                     "finished "}));
     EXPECT_EQ(world.requests("crossref").size(), 1u);
 }
 

@@ -190,7 +190,7 @@ TEST_F(CliDownloadTest, MixedListGivesJsonLinesRunLogAndCsv) {
     // Log lines and the progress display go to standard error.
     for (const char* expected :
          {"Resolving inputs...\n", "⚠ Title not found in CrossRef: An unknown title\n",
-          "→ Title resolved: A known title → 10.5555/found\n", "▶ 10.5555/ok2\n",
+          "→ Title resolved: A known title → 10.5555/found (score 88.5)\n", "▶ 10.5555/ok2\n",
           "   ✓ 10.5555_found.pdf\n", "   ✗ 10.5555/missing  —  all sources failed\n",
           "[6/6] ok 4, failed 2 | DOAJ  —  10.5555/missing\n"})
         EXPECT_TRUE(run.err.contains(expected)) << expected << "\nin:\n" << run.err.toStdString();
@@ -214,9 +214,15 @@ TEST_F(CliDownloadTest, PlaceholderAddressIsNotedOnce) {
     write_settings(Json{{"enabled_plugins", Json::array()}});
     const CliRun run = run_cli(args({write_input("10.5555/ok-a\n10.5555/ok-b\n")}));
     EXPECT_EQ(run.code, 0);
-    EXPECT_EQ(run.err.count("the contact e-mail is still the built-in placeholder"), 1)
+    EXPECT_EQ(run.err.count("note: no contact e-mail is set. Crossref is asked without one"), 1)
         << run.err.toStdString();
     EXPECT_EQ(world.requests("unpaywall").front().param("email"), config::PLACEHOLDER_EMAIL);
+    const auto crossref = world.requests("crossref");
+    ASSERT_FALSE(crossref.empty());
+    for (const auto& request : crossref) {
+        EXPECT_FALSE(request.params.count("mailto")) << request.raw_query;
+        EXPECT_EQ(request.header("user-agent").find(config::PLACEHOLDER_EMAIL), std::string::npos);
+    }
 }
 
 TEST_F(CliDownloadTest, UnresolvedLinesAloneCountAsFailed) {

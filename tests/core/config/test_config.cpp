@@ -1,4 +1,6 @@
 #include "config.h"
+#include "engine/paper_downloader.h"
+#include "engine/run_options.h"
 #include "net/endpoints.h"
 #include "support/files.h"
 #include "support/temp_settings.h"
@@ -256,6 +258,50 @@ TEST(SettingsViewTest, WrongTypesReadAsDefaults) {
     EXPECT_TRUE(v.plugin_configs().is_object());
     EXPECT_TRUE(v.detail_panel_visible());
     EXPECT_EQ(v.theme(), "dark");
+}
+
+// The window's first start and the CLI's notice ask whether the user set an address of their
+// own: the placeholder, an empty text or a wrong type is none.
+TEST(SettingsViewTest, AnOwnEmailIsNeitherEmptyNorThePlaceholder) {
+    const struct {
+        Json email; // null: absent
+        bool own;
+    } cases[] = {
+        {nullptr, false},
+        {config::PLACEHOLDER_EMAIL, false},
+        {"", false},
+        {"   ", false},
+        {42, false},
+        {"me@lab.org", true},
+        {std::string(" ") + config::PLACEHOLDER_EMAIL + " ", false},
+    };
+    for (const auto& c : cases) {
+        Settings s = Json::object();
+        if (!c.email.is_null())
+            s["email"] = c.email;
+        EXPECT_EQ(SettingsView(s).has_own_email(), c.own) << c.email.dump();
+    }
+}
+
+// The pause between sources: on unless the settings say false; off, no pause is called at all.
+TEST(SettingsViewTest, SourcePauseIsOnUnlessSwitchedOff) {
+    const struct {
+        Json value; // null: absent
+        bool on;
+    } cases[] = {{nullptr, true}, {true, true}, {false, false}, {"false", true}, {0, true}};
+    for (const auto& c : cases) {
+        Settings s = Json::object();
+        if (!c.value.is_null())
+            s["source_pause"] = c.value;
+        EXPECT_EQ(SettingsView(s).source_pause(), c.on) << c.value.dump();
+        int pauses = 0;
+        const PauseFunction pause = source_pause_of(s, [&pauses] { ++pauses; });
+        ASSERT_EQ(bool(pause), c.on) << c.value.dump();
+        if (pause)
+            pause();
+        EXPECT_EQ(pauses, c.on ? 1 : 0);
+        EXPECT_EQ(bool(RunOptions::from_settings(s, {}).source_pause), c.on) << "a run's options";
+    }
 }
 
 TEST(SettingsViewTest, ThreadsAreKeptWithinOneToTen) {

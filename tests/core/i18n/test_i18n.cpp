@@ -208,6 +208,7 @@ const QStringList EXPECTED_KEYS = {"import_dialog",
                                    "msg_settings_problems",
                                    "msg_settings_not_saved",
                                    "skip_existing_lbl",
+                                   "source_pause_lbl",
                                    "tip_verification",
                                    "log_unverified"};
 

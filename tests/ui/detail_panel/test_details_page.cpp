@@ -145,6 +145,23 @@ TEST_F(DetailPanelTest, FreeTextIsEscapedSoMarkupInAnswersShowsAsText) {
     }
 }
 
+// Crossref's usual abstract: a JATS heading, paragraphs, entities. The panel shows the paragraphs
+// under its own heading, the entities decoded once and the text then escaped.
+TEST_F(DetailPanelTest, AJatsAbstractShowsItsParagraphsWithoutItsOwnHeading) {
+    crossref_answers("10.1000/jats",
+                     {{"title", {"T"}},
+                      {"abstract", "<jats:title>Abstract</jats:title><jats:p>We test &amp; "
+                                   "merge &lt;b&gt;.</jats:p><jats:p>Then we stop.</jats:p>"}});
+    panel.set_literature(QStringLiteral("10.1000/jats"));
+    wait_idle();
+    const QString text = page_text();
+    EXPECT_TRUE(text.contains("Abstract\nWe test & merge <b>.\nThen we stop."))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains("AbstractWe")) << text.toStdString();
+    EXPECT_FALSE(text.contains("&amp;")) << text.toStdString();
+    EXPECT_EQ(text.count("Abstract"), 1) << text.toStdString();
+}
+
 TEST_F(DetailPanelTest, ErrorPageShowsTheFailureUnderTheTranslatedTitle) {
     world.route("crossref", "works/.*", Reply::json(R"({"status":"ok","message":[1]})"));
     panel.set_literature("10.1000/odd");
@@ -287,9 +304,7 @@ TEST_F(DetailPanelTest, FetchesGoThroughTheProxySetBeforeThem) {
     wait_idle();
     EXPECT_TRUE(page_text().startsWith("Proxied")) << page_text().toStdString();
     ASSERT_FALSE(proxy.requests().empty());
-    EXPECT_EQ(proxy.requests()[0].target,
-              "http://crossref.invalid/works/10.1000%2Fproxied?mailto=" +
-                  std::string(config::PLACEHOLDER_EMAIL));
+    EXPECT_EQ(proxy.requests()[0].target, "http://crossref.invalid/works/10.1000%2Fproxied");
 }
 
 TEST_F(DetailPanelTest, LateReportOfAnAbandonedFetchNeverReplacesTheNewerPage) {
