@@ -97,6 +97,8 @@ public:
         print_err(line);
         _draw();
     }
+    // A line that ran under an earlier line's DOI is no item of its own.
+    void drop_one() { --_total; }
     void set_current(const QString& status) {
         _current = status;
         _draw();
@@ -137,7 +139,7 @@ private:
         std::fflush(stderr);
     }
 
-    const int _total;
+    int _total;
     const bool _terminal;
     int _ok = 0;
     int _failed = 0;
@@ -219,6 +221,8 @@ public:
         QObject* here = QCoreApplication::instance();
         QObject::connect(&worker, &DownloadWorker::log_msg, here,
                          [this](const QString& message, const QString&) { _display.log(message); });
+        QObject::connect(&worker, &DownloadWorker::duplicate_dropped, here,
+                         [this](const QString&, const QString&) { _display.drop_one(); });
         QObject::connect(&worker, &DownloadWorker::status_msg, here,
                          [this](const QString& status) { _display.set_current(status); });
         QObject::connect(&worker, &DownloadWorker::item_done, here,
@@ -310,6 +314,13 @@ std::optional<Options> parse_options(const ParsedArgs& parsed, const Settings& s
     }
     options.skip_existing =
         parsed.flags.contains(QStringLiteral("--skip-existing")) || view.skip_existing();
+    if (const QString from = parsed.options.value(QStringLiteral("--from")); !from.isEmpty()) {
+        const auto imported = read_reference_file(from);
+        if (!imported)
+            return std::nullopt;
+        options.lines = imported->lines();
+        return options;
+    }
     const auto lines = read_lines(parsed.positional);
     if (!lines)
         return std::nullopt;
@@ -363,12 +374,14 @@ int run_batch(const Options& options, const Settings& settings) {
                         .arg(usable_line_count(options.to_do)));
     for (const DownloadResult& result : options.saved)
         report.add_known(result);
+    int dropped = 0; // lines of a paper already on an earlier line
     if (usable_line_count(options.to_do) > 0) {
         RunOptions run_options =
             RunOptions::from_settings(settings, enabled_plugin_sources(settings));
         run_options.out_dir = options.out_dir;
         run_options.threads = options.threads;
         run_options.skip_existing = options.skip_existing;
+        run_options.drop_duplicates = true;
         DownloadWorker worker(options.to_do, std::move(run_options));
         report.connect_to(worker);
         InterruptWatch interrupt([&] {
@@ -377,10 +390,11 @@ int run_batch(const Options& options, const Settings& settings) {
             worker.stop();
         });
         run_on_thread(worker);
+        dropped = worker.duplicates_dropped();
     }
     report.end();
 
-    bool ok = report.all_succeeded(total);
+    bool ok = report.all_succeeded(total - dropped);
     if (!options.csv.isEmpty())
         ok = write_export(options.csv, write_csv_export(options.csv, journal.results())) && ok;
     if (!options.failed.isEmpty()) {
@@ -397,11 +411,11 @@ int run_batch(const Options& options, const Settings& settings) {
 }
 
 int run(const QStringList& args) {
-    const auto parsed =
-        parse_args(args,
-                   {QStringLiteral("--out"), QStringLiteral("--threads"), QStringLiteral("--csv"),
-                    QStringLiteral("--failed"), QStringLiteral("--resume")},
-                   {QStringLiteral("--skip-existing")});
+    const auto parsed = parse_args(args,
+                                   {QStringLiteral("--out"), QStringLiteral("--threads"),
+                                    QStringLiteral("--csv"), QStringLiteral("--failed"),
+                                    QStringLiteral("--resume"), QStringLiteral("--from")},
+                                   {QStringLiteral("--skip-existing")});
     if (!parsed)
         return EXIT_BAD_USAGE;
     const auto loaded = load_settings(*parsed);
@@ -419,8 +433,8 @@ int run(const QStringList& args) {
 const CommandRegistration
     reg({"download", 20,
          "download [--out DIR] [--threads N] [--csv FILE] [--failed FILE] "
-         "[--skip-existing] [--resume PROV] [FILE|-]   a batch of lines, or the rest of the "
-         "run whose provenance file PROV is",
+         "[--skip-existing] [--from FILE] [--resume PROV] [FILE|-]   a batch of lines, or the "
+         "rest of the run whose provenance file PROV is",
          &run});
 
 } // namespace

@@ -164,8 +164,10 @@ TEST_F(CliReportTest, TheReportsCountsAreTheProvenanceFilesCounts) {
     EXPECT_EQ(per_source, hand.sources);
 
     // What the world was made to give, so that the hand count cannot agree with a wrong run.
-    EXPECT_EQ(hand.lines_given, 12);
-    EXPECT_EQ(hand.records - hand.papers, 1) << "10.5555/gold.1 is given twice";
+    // 10.5555/gold.1 is given twice and runs once: the second is dropped before the downloads.
+    EXPECT_EQ(hand.lines_given, 11);
+    EXPECT_EQ(hand.records - hand.papers, 0);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("Duplicates dropped: 1"))) << run.err.toStdString();
     EXPECT_EQ(hand.retrieved, 6);
     EXPECT_EQ(hand.failures, (std::map<std::string, int>{{"no open-access copy known", 2},
                                                          {"open-access copy not retrievable", 1},
