@@ -319,6 +319,7 @@ std::optional<Options> parse_options(const ParsedArgs& parsed, const Settings& s
         if (!imported)
             return std::nullopt;
         options.lines = imported->lines();
+        options.to_do = options.lines;
         return options;
     }
     const auto lines = read_lines(parsed.positional);
