@@ -3,6 +3,7 @@
 #include "main_window.h"
 
 #include "app_icon.h"
+#include "engine/library_access.h"
 #include "input_panel.h"
 #include "literature_detail_panel.h"
 #include "log_view.h"
@@ -77,6 +78,7 @@ MainWindow::MainWindow(MainWindowOptions options)
     _apply_lang();
     _restore_geometry();
     _report_settings_file(read);
+    _report_cut_short_run();
     // The theme's sheet and the panel's page are in place already. The file gets the theme key;
     // a start that changes nothing in it leaves it alone.
     _settings["theme"] = view.theme().toStdString();
@@ -149,6 +151,11 @@ void MainWindow::_connect_run() {
     connect(_pane, &ResultsPane::retry_failed_requested, run,
             [this] { _run->retry_failed(_table->failed_lines()); });
     connect(_table->actions(), &RowActions::retry_requested, run, &RunController::retry_single);
+    connect(_table->actions(), &RowActions::rest_requested, this, &MainWindow::_download_rest);
+    connect(run, &RunController::controls_changed, _table->actions(),
+            [this](const RunControls& controls) {
+                _table->actions()->set_run_active(_run->active() || !controls.start);
+            });
     connect(_table, &ResultsTable::rows_removed, run, &RunController::forget_rows);
 
     connect(run, &RunController::nothing_to_run, this, [this] {
@@ -191,6 +198,7 @@ void MainWindow::_connect_parts() {
     connect(_table->actions(), &RowActions::log, _log, &LogView::append_line);
     connect(_table, &ResultsTable::rows_removed, this, &MainWindow::_update_stats);
     _table->set_endpoints(Endpoints::from_settings(_settings));
+    _apply_library();
 
     connect(_table->actions(), &RowActions::translate_requested, this,
             [this](const QList<TitleToTranslate>& titles) {
@@ -222,6 +230,12 @@ void MainWindow::_connect_parts() {
                                                        : QList<QPair<QString, QString>>());
                 _detail_panel->set_literature(doi, title);
             });
+}
+
+void MainWindow::_apply_library() {
+    const LibraryAccess library = LibraryAccess::from_settings(_settings);
+    _table->actions()->set_library(library);
+    _pane->set_library(library);
 }
 
 void MainWindow::_update_stats() {

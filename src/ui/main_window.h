@@ -5,6 +5,7 @@
 
 #include "config.h"
 #include "engine/paper_downloader.h"
+#include "engine/run_history.h"
 #include "i18n.h"
 
 #include <QHash>
@@ -71,7 +72,14 @@ private:
     // A settings file that could not be used, or entries of it that were not, told in a box.
     void _report_settings_file(const config::ReadSettings& read);
     void _update_stats();
+    // The user's library as the settings name it, for the row actions and the export.
+    void _apply_library();
     void _on_download_citations(const QStringList& dois);
+    // A last run of the output folder that was cut short, told in the log and kept for
+    // "Download the rest" (main_window_rest.cpp).
+    void _report_cut_short_run();
+    bool _rest_available() const;
+    void _download_rest();
     // The menu table, languages and themes (main_window_menu.cpp).
     void _build_menu();
     void _build_lang_menu(QMenu* settings);
@@ -109,6 +117,7 @@ private:
     ResultsTable* _table = nullptr;
     LogView* _log = nullptr;
     LiteratureDetailPanel* _detail_panel = nullptr;
+    std::optional<RunJournalFile> _cut_short_run; // until its rest is taken up
 };
 
 } // namespace vellumark

@@ -35,6 +35,7 @@ void MainWindow::_open_settings() {
     _apply_theme(merged.theme());
     _apply_lang();
     _detail_panel->set_proxy(merged.proxy());
+    _apply_library();
     _save_settings();
 }
 

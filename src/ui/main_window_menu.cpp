@@ -84,6 +84,7 @@ void MainWindow::_build_menu() {
         {"menu_tools", "ctx_retry_one", nullptr, on(rows, &RowActions::results_retry_selected)},
         {"menu_tools", "btn_retry_failed", nullptr,
          [run, table] { run->retry_failed(table->failed_lines()); }},
+        {"menu_tools", "menu_download_rest", nullptr, on(this, &MainWindow::_download_rest)},
         {"menu_tools"},
         {"menu_tools", "menu_open_log_dir", nullptr, on(this, &MainWindow::_tools_open_log_dir)},
         {"menu_tools", "menu_export_failed", nullptr, on(_pane, &ResultsPane::tools_export_failed)},
@@ -104,6 +105,9 @@ void MainWindow::_build_menu() {
     };
     // clang-format on
     _menu = new MenuTable(menuBar(), entries);
+    QAction* rest = _menu->entry(QStringLiteral("menu_download_rest"));
+    connect(_menu->menu(QStringLiteral("menu_tools")), &QMenu::aboutToShow, rest,
+            [this, rest] { rest->setEnabled(_rest_available()); });
     QMenu* settings_menu = _menu->menu(QStringLiteral("menu_settings"));
     _build_lang_menu(settings_menu);
     settings_menu->addSeparator();

@@ -244,7 +244,8 @@ void ResultsPane::tools_export_failed() {
                                 QStringLiteral("Text (*.txt);;CSV (*.csv)"));
     if (path.isEmpty())
         return;
-    if (const QString error = write_failed_doi_list(path, failed, ExportPath::ChosenInDialog);
+    if (const QString error =
+            write_failed_doi_list(path, failed, ExportPath::ChosenInDialog, _library);
         !error.isEmpty()) {
         emit status_message(QStringLiteral("Could not write ") + path + QStringLiteral(": ") +
                             error);

@@ -3,6 +3,7 @@
 // reports and writes the exports of the results itself.
 #pragma once
 
+#include "engine/library_access.h"
 #include "engine/records.h"
 #include "row_records.h"
 
@@ -33,6 +34,8 @@ public:
     LogView* log() const { return _log; }
 
     void set_lang(const QString& lang);
+    // The user's library, whose addresses the failed-DOI export writes beside the DOIs.
+    void set_library(const LibraryAccess& library) { _library = library; }
     void set_progress(int done, int total);
     // An empty bar for a run of total items.
     void reset_progress(int total);
@@ -70,6 +73,7 @@ private:
     QWidget* _build_log_pane(QWidget* parent);
 
     QString _lang = QStringLiteral("en");
+    LibraryAccess _library;
     QLabel* _progress_lbl = nullptr;
     QProgressBar* _progress_bar = nullptr;
     QLabel* _progress_text = nullptr;

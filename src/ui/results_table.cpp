@@ -360,6 +360,18 @@ QList<RetryLine> ResultsTable::failed_lines() const {
     return lines;
 }
 
+QList<RetryLine> ResultsTable::rest_lines() const {
+    QList<RetryLine> lines;
+    for (int row = 0; row < rowCount(); ++row) {
+        const std::optional<DownloadResult>& held = result(row);
+        if (!held)
+            lines.append({_slots[row].text, row_id(row)});
+        else if (!held->success)
+            lines.append({held->doi, row_id(row)});
+    }
+    return lines;
+}
+
 QList<TitleToTranslate> ResultsTable::titles_of(const QList<int>& rows) const {
     QList<TitleToTranslate> titles;
     for (const int row : rows) {

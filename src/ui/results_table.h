@@ -52,6 +52,8 @@ public:
     int add_missing(const QStringList& texts);
     // Every failed row, to be sent again.
     QList<RetryLine> failed_lines() const;
+    // Every row with no saved paper yet: pending, never started or failed.
+    QList<RetryLine> rest_lines() const;
     // The titles of the rows that have one.
     QList<TitleToTranslate> titles_of(const QList<int>& rows) const;
     void mark_retrying(const QList<RowId>& rows, bool single);

@@ -66,7 +66,7 @@ void RowActions::_context_menu(const QPoint& pos) {
     const QFileInfo file(held.path);
     const bool has_path = !held.path.isEmpty();
     const Endpoints endpoints = _endpoints;
-    const QList<MenuLine> lines = {
+    QList<MenuLine> lines = {
         {label("📄  ", "ctx_open_pdf"), has_path && file.exists(),
          [held] {
              open_local(held.path);
@@ -122,9 +122,32 @@ void RowActions::_context_menu(const QPoint& pos) {
         {label("🔄  ", "ctx_retry_one"), !held.success, on_row([this, doi = held.doi](int now) {
              emit retry_requested({doi, _table->row_id(now)});
          })},
+        {label("⏩  ", "menu_download_rest"), !_run_active && !_table->rest_lines().isEmpty(),
+         [this] {
+             emit rest_requested();
+         }},
         {label("✖  ", "ctx_remove"), true, on_row([this](int now) { _table->remove_rows({now}); })},
     };
+    // Only where open access gave nothing, and only when the user named a library: after the
+    // DOI's own page.
+    if (!_library.empty() && !held.success) {
+        const QString doi_page = label("🌐  ", "ctx_open_doi");
+        const auto after = std::find_if(lines.begin(), lines.end(), [&](const MenuLine& line) {
+            return line.text == doi_page;
+        });
+        lines.insert(after == lines.end() ? after : after + 1,
+                     {label("🏛  ", "ctx_open_library"), true, [this, held] {
+                          _open_through_library(held);
+                      }});
+    }
     prompts::popup_menu(*build_menu(_table, lines), _table->viewport()->mapToGlobal(pos));
+}
+
+void RowActions::_open_through_library(const DownloadResult& held) {
+    const QString address = library_address(_library, held.doi, held.title);
+    if (address.isEmpty() || !prompts::open_url(QUrl(address)))
+        emit status_message(t(_lang, QStringLiteral("status_library_not_opened"),
+                              {{QStringLiteral("doi"), held.doi}}));
 }
 
 QString RowActions::_attachment_caption() const {

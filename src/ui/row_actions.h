@@ -4,6 +4,7 @@
 // to its table, which makes it.
 #pragma once
 
+#include "engine/library_access.h"
 #include "net/endpoints.h"
 #include "row_records.h"
 
@@ -26,6 +27,10 @@ public:
 
     void set_lang(const QString& lang) { _lang = lang; }
     void set_endpoints(const Endpoints& endpoints) { _endpoints = endpoints; }
+    // The user's library, offered for a failed row when it is set.
+    void set_library(const LibraryAccess& library) { _library = library; }
+    // While a run goes, nothing can be sent again.
+    void set_run_active(bool active) { _run_active = active; }
 
     void edit_select_all();
     void edit_deselect();
@@ -49,6 +54,7 @@ public:
 
 signals:
     void retry_requested(const vellumark::RetryLine& line);
+    void rest_requested();
     void translate_requested(const QList<vellumark::TitleToTranslate>& titles);
     void log(const QString& message, const QString& level);
     void status_message(const QString& text);
@@ -67,10 +73,13 @@ private:
                     const std::function<QString(const DownloadResult&)>& text_of);
     void _translate_rows(const QList<int>& rows);
     void _restore_title(int row);
+    void _open_through_library(const DownloadResult& held);
 
     ResultsTable* _table;
     QString _lang = QStringLiteral("en");
     Endpoints _endpoints;
+    LibraryAccess _library;
+    bool _run_active = false;
 };
 
 } // namespace vellumark

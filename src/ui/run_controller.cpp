@@ -59,6 +59,15 @@ void RunController::start_download(const QStringList& lines) {
 }
 
 void RunController::retry_failed(const QList<RetryLine>& lines) {
+    _send_again(lines, QStringLiteral("log_retrying"), false);
+}
+
+void RunController::download_rest(const QList<RetryLine>& lines) {
+    _send_again(lines, QStringLiteral("log_download_rest"), true);
+}
+
+void RunController::_send_again(const QList<RetryLine>& lines, const QString& log_key,
+                                bool keep_existing) {
     if (active() || lines.isEmpty())
         return;
     QStringList texts;
@@ -74,11 +83,11 @@ void RunController::retry_failed(const QList<RetryLine>& lines) {
         _retrying_indices.insert(line.text, line.row); // of two rows with one text, the later
     }
     const int n = static_cast<int>(texts.size());
-    emit log(_tr(QStringLiteral("log_retrying"), {{QStringLiteral("n"), n}}),
-             QStringLiteral("info"));
+    emit log(_tr(log_key, {{QStringLiteral("n"), n}}), QStringLiteral("info"));
     emit retry_started(rows, false);
     _set_controls({false, true, false, true});
-    DownloadWorker* worker = _prepare_worker(texts, SettingsView(_settings).threads());
+    DownloadWorker* worker =
+        _prepare_worker(texts, SettingsView(_settings).threads(), keep_existing);
     connect(worker, &DownloadWorker::progress, this, &RunController::progress);
     connect(worker, &DownloadWorker::item_done, this, &RunController::_on_retry_item_done);
     _thread->start();
@@ -112,9 +121,11 @@ bool RunController::_open_journal(RunKind kind, const QStringList& lines) {
 
 // A worker on a new thread with what every run connects (checks, log, status, end); the caller
 // connects the reports its kind of run uses and starts the thread.
-DownloadWorker* RunController::_prepare_worker(const QStringList& lines, int threads) {
+DownloadWorker* RunController::_prepare_worker(const QStringList& lines, int threads,
+                                               bool keep_existing) {
     RunOptions options = RunOptions::from_settings(_settings, _plugins.get_all_sources());
     options.threads = threads;
+    options.skip_existing = options.skip_existing || keep_existing;
     options.source_pause = source_pause_of(_settings, _source_pause);
     _worker = std::make_unique<DownloadWorker>(lines, std::move(options));
     _thread = std::make_unique<QThread>();

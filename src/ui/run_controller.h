@@ -62,6 +62,9 @@ public:
     void start_download(const QStringList& lines);
     // The failed rows again, in one run with a retry log of its own.
     void retry_failed(const QList<RetryLine>& lines);
+    // The rows with no saved paper yet (pending, failed, never started) into their own rows,
+    // like a retry, with the files already in the output folder kept.
+    void download_rest(const QList<RetryLine>& lines);
     // One row again, with no progress, folder or log file of its own: its block goes to the log
     // of the last run.
     void retry_single(const RetryLine& line);
@@ -96,7 +99,9 @@ signals:
 private:
     QString _tr(const QString& key, const TrArgs& args = {}) const { return t(_lang, key, args); }
     bool _open_journal(RunKind kind, const QStringList& lines);
-    DownloadWorker* _prepare_worker(const QStringList& lines, int threads);
+    void _send_again(const QList<RetryLine>& lines, const QString& log_key, bool keep_existing);
+    DownloadWorker* _prepare_worker(const QStringList& lines, int threads,
+                                    bool keep_existing = false);
     void _set_controls(const RunControls& controls);
     void _on_item_done(const DownloadResult& result);
     void _on_retry_item_done(const DownloadResult& result);
