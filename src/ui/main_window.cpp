@@ -3,6 +3,7 @@
 #include "main_window.h"
 
 #include "app_icon.h"
+#include "email_prompt.h"
 #include "input_panel.h"
 #include "literature_detail_panel.h"
 #include "log_view.h"
@@ -141,8 +142,13 @@ void MainWindow::_build_widgets() {
 
 void MainWindow::_connect_run() {
     RunController* run = _run.get();
-    connect(_input, &InputPanel::start_requested, run,
-            [this] { _run->start_download(_input->input_lines()); });
+    connect(_input, &InputPanel::start_requested, run, [this] {
+        const QStringList lines = _input->input_lines();
+        // Only a run that will start is worth the question; the run reads the answer.
+        if (!lines.isEmpty() && !_run->active() && ask_email_once(_settings, _lang, this))
+            _save_settings();
+        _run->start_download(lines);
+    });
     connect(_input, &InputPanel::pause_requested, run, &RunController::pause_download);
     connect(_input, &InputPanel::resume_requested, run, &RunController::resume_download);
     connect(_input, &InputPanel::stop_requested, run, &RunController::stop_download);
