@@ -159,7 +159,6 @@ void MainWindow::_connect_run() {
     connect(run, &RunController::download_started, _pane, &ResultsPane::show_run_started);
     connect(run, &RunController::retry_started, _pane, &ResultsPane::show_retrying);
     connect(run, &RunController::controls_changed, _input, &InputPanel::set_controls);
-    connect(run, &RunController::progress, _pane, &ResultsPane::set_progress);
     connect(run, &RunController::item_started, _pane, &ResultsPane::show_item_started);
     connect(run, &RunController::item_done, _pane, &ResultsPane::show_item_done);
     connect(run, &RunController::retry_item_done, _pane, &ResultsPane::show_retry_item_done);
@@ -167,8 +166,9 @@ void MainWindow::_connect_run() {
     connect(run, &RunController::log, _log, &LogView::append_line);
     connect(run, &RunController::status, this,
             [this](const QString& text) { statusBar()->showMessage(text); });
-    connect(run, &RunController::finished, this,
-            [this] { _pane->show_run_end(SettingsView(_settings).out_dir()); });
+    connect(run, &RunController::finished, this, [this](const RunEnd& end) {
+        _pane->show_run_end(SettingsView(_settings).out_dir(), end);
+    });
     connect(run, &RunController::close_ready, this, &MainWindow::close);
 }
 

@@ -86,15 +86,26 @@ CreatedRunLog create_run_log(const QString& out_dir, RunKind kind, const QDateTi
     return {path, {}};
 }
 
-bool append_run_log(const QString& path, const DownloadResult& result) {
+namespace {
+
+// One write of the whole text: with O_APPEND a block never interleaves with another one.
+bool append_bytes(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
         return false;
-    // One write of the whole block: with O_APPEND a block never interleaves with another one.
-    const QByteArray block = run_log_block(result);
-    const bool written = file.write(block) == block.size();
+    const bool written = file.write(bytes) == bytes.size();
     file.close();
     return written && file.error() == QFileDevice::NoError;
+}
+
+} // namespace
+
+bool append_run_log(const QString& path, const DownloadResult& result) {
+    return append_bytes(path, run_log_block(result));
+}
+
+bool append_run_log_line(const QString& path, const QString& line) {
+    return append_bytes(path, "\n" + line.toUtf8() + "\n");
 }
 
 } // namespace vellumark

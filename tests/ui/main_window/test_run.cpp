@@ -123,6 +123,35 @@ TEST_F(RunTest, AnUnresolvableTitleFailsInItsOwnRow) {
     EXPECT_FALSE(cell(0, ResultsTable::COL_FILE).isEmpty());
 }
 
+// Every line that reached its end moves the bar, resolved or not, so a complete run fills it.
+TEST_F(RunTest, ACompleteRunFillsTheBarWhateverBecameOfItsLines) {
+    const struct {
+        const char* name;
+        const char* lines;
+        int total;
+    } cases[] = {
+        {"a title that resolves to nothing", "10.5555/ok1\nNobody knows this title\n10.5555/closed",
+         3},
+        {"titles only, none resolved", "Nobody knows this title\nNor this one", 2},
+        {"a line given twice", "10.5555/ok1\n10.5555/ok1\nNobody knows this title", 3},
+    };
+    open_window();
+    for (const auto& c : cases) {
+        start(QString::fromUtf8(c.lines));
+        ASSERT_TRUE(wait_for_run_end()) << c.name;
+        const QProgressBar* bar = window->findChild<QProgressBar*>();
+        EXPECT_EQ(bar->maximum(), c.total) << c.name;
+        EXPECT_EQ(bar->value(), bar->maximum()) << c.name;
+        EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("ProgressLabel"))->text(),
+                  QStringLiteral("%1 / %1").arg(c.total))
+            << c.name;
+        EXPECT_TRUE(window->findChild<QLabel*>(QStringLiteral("ProgressTime"))
+                        ->text()
+                        .endsWith(QStringLiteral(" elapsed")))
+            << c.name;
+    }
+}
+
 TEST_F(RunTest, NoUsableLineShowsTheMessageAndChangesNothing) {
     open_window();
     start(QStringLiteral(" \n , \n"));
@@ -222,6 +251,19 @@ TEST_F(HeldRunTest, StopLetsRunningDownloadsEndAndLeavesTheRestPending) {
     EXPECT_EQ(cell(1, ResultsTable::COL_STATUS), QStringLiteral("Pending"));
     EXPECT_EQ(cell(2, ResultsTable::COL_STATUS), QStringLiteral("Pending"));
     EXPECT_TRUE(button("btn_start")->isEnabled());
+
+    // The bar stays where the run stopped, and every report of the end names the rest.
+    const QString counts = QStringLiteral("Stopped: 0 succeeded, 1 failed, 2 not started");
+    EXPECT_EQ(window->findChild<QProgressBar*>()->value(), 1);
+    EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("ProgressLabel"))->text(),
+              QStringLiteral("1 / 3  —  2 not started"));
+    EXPECT_TRUE(window->statusBar()->currentMessage().startsWith(counts + QLatin1Char('.')));
+    const QString log = window->log_view()->toPlainText();
+    EXPECT_TRUE(log.contains(counts + QLatin1Char('\n'))) << "the window's line";
+    EXPECT_FALSE(log.contains(QStringLiteral("All done")));
+    EXPECT_FALSE(log.contains(QStringLiteral("Summary: ")));
+    EXPECT_EQ(log.count(counts), 2) << "the window's line and the run log's";
+    EXPECT_TRUE(run_log().trimmed().endsWith(counts));
 }
 
 TEST_F(HeldRunTest, PauseAndResumeSwapTheirButtons) {

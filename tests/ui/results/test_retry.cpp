@@ -91,6 +91,9 @@ TEST_F(RetryTest, RetryingAllFailedRowsPlacesTheOneThatNowSucceeds) {
     EXPECT_EQ(stat(2), QStringLiteral("1"));
     EXPECT_EQ(progress_text(), QStringLiteral("2 / 2"));
     EXPECT_EQ(log_count(QStringLiteral("Retrying 2 failed item(s)...")), 1);
+    // The retry's end counts the rows it retried, in the window's line and the run log's.
+    EXPECT_EQ(log_count(QStringLiteral("All done: 1 succeeded, 1 failed")), 1);
+    EXPECT_EQ(log_count(QStringLiteral("Summary: 1 succeeded, 1 failed")), 1);
     EXPECT_TRUE(button("btn_start")->isEnabled());
 
     const QString retry_log = log_file(QStringLiteral("retry_*.log"));
@@ -122,6 +125,10 @@ TEST_F(RetryTest, ASingleRowRetryLeavesProgressAloneAndAppendsToTheLastRunsLog) 
     EXPECT_EQ(window->findChild<QProgressBar*>()->value(), 2);
     EXPECT_EQ(stat(1), QStringLiteral("1"));
     EXPECT_EQ(log_count(QStringLiteral("Retrying 1 failed item(s)...")), 1);
+    // The row counts once, as it is now, in both of the retry's closing lines.
+    EXPECT_EQ(log_count(QStringLiteral("Summary: 1 succeeded, 1 failed")), 1);
+    EXPECT_EQ(log_count(QStringLiteral("Summary: 1 succeeded, 2 failed")), 0);
+    EXPECT_EQ(log_count(QStringLiteral("All done: 1 succeeded, 1 failed")), 1);
     EXPECT_TRUE(QDir(ws.out_dir() + QStringLiteral("/logs"))
                     .entryList({QStringLiteral("retry_*.log")})
                     .isEmpty());
