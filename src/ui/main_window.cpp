@@ -112,6 +112,8 @@ void MainWindow::_build_widgets() {
     const auto state = _settings.find("table_col_state");
     if (state != _settings.end() && state->is_string() && !state->get<std::string>().empty())
         _table->restore_column_state(QByteArray::fromBase64(QByteArray::fromStdString(*state)));
+    if (const auto resized = whole_numbers(_settings.value("table_col_resized", Json())))
+        _table->set_resized_columns(*resized);
     const SettingsView view(_settings);
     _detail_panel =
         new LiteratureDetailPanel(_lang, view.proxy(), effective_theme(view.theme()), _splitter_h);
@@ -254,6 +256,7 @@ void MainWindow::_restore_splitter_sizes() {
 
 void MainWindow::_save_geometry() {
     _settings["table_col_state"] = _table->column_state().toBase64().toStdString();
+    _settings["table_col_resized"] = to_json_list(_table->resized_columns());
     const QRect g = geometry();
     _settings["window_geometry"] = to_json_list({g.x(), g.y(), g.width(), g.height()});
     QList<int> h_sizes = _splitter_h->sizes();

@@ -59,7 +59,17 @@ TEST_F(RunTest, ARunFillsRowsCardsProgressLogAndTheRunLog) {
     EXPECT_EQ(cell(1, ResultsTable::COL_STATUS), QStringLiteral("Failed"));
     EXPECT_EQ(cell(1, ResultsTable::COL_FILE), QStringLiteral("All sources exhausted"));
     EXPECT_EQ(cell(1, ResultsTable::COL_ATTACHMENT), QString());
-    EXPECT_EQ(cell(2, 0), QStringLiteral("A known title"));
+    EXPECT_EQ(cell(2, 0), QStringLiteral("A known title → 10.5555/found"))
+        << "resolved, it says to";
+    // Whatever a column cuts, the tooltip holds whole.
+    const ResultsTable* table = window->results_table();
+    EXPECT_EQ(table->item(2, ResultsTable::COL_DOI)->toolTip(), cell(2, 0));
+    EXPECT_EQ(table->item(0, ResultsTable::COL_TITLE)->toolTip(),
+              QStringLiteral("Paper 10.5555/ok1"));
+    EXPECT_EQ(table->item(0, ResultsTable::COL_SOURCE)->toolTip(), QStringLiteral("Unpaywall"));
+    EXPECT_TRUE(table->item(1, ResultsTable::COL_FILE)
+                    ->toolTip()
+                    .startsWith(QStringLiteral("All sources exhausted\n")));
     EXPECT_EQ(cell(2, ResultsTable::COL_FILE), QStringLiteral("10.5555_found.pdf"));
     EXPECT_EQ(window->results_table()->item(0, ResultsTable::COL_STATUS)->foreground().color(),
               QColor(QStringLiteral("#56d364")));

@@ -194,7 +194,8 @@ TEST_F(RetryTest, ATitleWhoseLookupNowSucceedsLandsInItsOwnRow) {
     ASSERT_TRUE(wait_for_run_end());
 
     ASSERT_EQ(table()->rowCount(), 2);
-    EXPECT_EQ(cell(1, ResultsTable::COL_DOI), QStringLiteral("A title found later"));
+    EXPECT_EQ(cell(1, ResultsTable::COL_DOI),
+              QStringLiteral("A title found later → 10.5555/found"));
     EXPECT_EQ(cell(1, ResultsTable::COL_STATUS), QStringLiteral("Success"));
     EXPECT_EQ(cell(1, ResultsTable::COL_FILE), QStringLiteral("10.5555_found.pdf"));
     EXPECT_EQ(table()->result(1)->doi, QStringLiteral("10.5555/found"));
