@@ -159,6 +159,10 @@ void InputPanel::set_lang(const QString& lang) {
     _stop_btn->setText(key("btn_stop"));
 }
 
+void InputPanel::focus_input() {
+    _doi_input->setFocus(Qt::OtherFocusReason);
+}
+
 void InputPanel::set_controls(const RunControls& controls) {
     _start_btn->setEnabled(controls.start);
     _pause_btn->setEnabled(controls.pause);

@@ -33,6 +33,8 @@ public:
     void append_lines(const QStringList& lines);
     // As wide as its rows of buttons need in the language and theme in force.
     void fit_width();
+    // The keyboard starts in the box of lines.
+    void focus_input();
 
     void paste_dois();
     void import_file();

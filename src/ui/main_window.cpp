@@ -73,6 +73,7 @@ MainWindow::MainWindow(MainWindowOptions options)
     _connect_parts();
     _apply_lang();
     _restore_geometry();
+    _input->focus_input();
     // The theme's sheet and the panel's page are in place already. The file gets the theme key;
     // a start that changes nothing in it leaves it alone.
     _settings["theme"] = view.theme().toStdString();
@@ -139,8 +140,7 @@ void MainWindow::_build_widgets() {
 
 void MainWindow::_connect_run() {
     RunController* run = _run.get();
-    connect(_input, &InputPanel::start_requested, run,
-            [this] { _run->start_download(_input->input_lines()); });
+    connect(_input, &InputPanel::start_requested, this, &MainWindow::_start_run);
     connect(_input, &InputPanel::pause_requested, run, &RunController::pause_download);
     connect(_input, &InputPanel::resume_requested, run, &RunController::resume_download);
     connect(_input, &InputPanel::stop_requested, run, &RunController::stop_download);
@@ -161,6 +161,7 @@ void MainWindow::_connect_run() {
     connect(run, &RunController::download_started, _pane, &ResultsPane::show_run_started);
     connect(run, &RunController::retry_started, _pane, &ResultsPane::show_retrying);
     connect(run, &RunController::controls_changed, _input, &InputPanel::set_controls);
+    connect(run, &RunController::controls_changed, this, &MainWindow::_show_run_controls);
     connect(run, &RunController::item_started, _pane, &ResultsPane::show_item_started);
     connect(run, &RunController::item_done, _pane, &ResultsPane::show_item_done);
     connect(run, &RunController::retry_item_done, _pane, &ResultsPane::show_retry_item_done);
@@ -172,6 +173,10 @@ void MainWindow::_connect_run() {
         _pane->show_run_end(SettingsView(_settings).out_dir(), end);
     });
     connect(run, &RunController::close_ready, this, &MainWindow::close);
+}
+
+void MainWindow::_start_run() {
+    _run->start_download(_input->input_lines());
 }
 
 void MainWindow::_connect_parts() {

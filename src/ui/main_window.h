@@ -32,6 +32,7 @@ class ResultsTable;
 class RunController;
 class TranslationController;
 class WindowHeader;
+struct RunControls;
 
 // Where the window keeps its settings and plug-ins, and how fast a run walks its sources. The
 // application uses the defaults; tests point them at private folders and skip the pauses.
@@ -72,6 +73,8 @@ private:
     void _on_download_citations(const QStringList& dois);
     // The menu table, languages and themes (main_window_menu.cpp).
     void _build_menu();
+    void _show_run_controls(const RunControls& controls);
+    void _start_run();
     void _build_lang_menu(QMenu* settings);
     void _build_theme_menu(QMenu* settings);
     void _set_lang(const QString& code);

@@ -62,6 +62,9 @@ ResultsTable::ResultsTable(QWidget* parent)
     // showed little more than its prefix; unwrapped it is cut at the column's edge. A translated
     // title keeps its two lines: they are separate lines, not wrapped ones.
     setWordWrap(false);
+    // Tab and Shift+Tab leave the table; the arrow keys move inside it. Walking every cell would
+    // trap the keyboard in a table of hundreds of rows.
+    setTabKeyNavigation(false);
 
     setObjectName(QStringLiteral("ResultsTable")); // its alternate row colour
     setAccessibleName(QStringLiteral("Results"));
