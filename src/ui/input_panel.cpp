@@ -187,8 +187,10 @@ void InputPanel::append_lines(const QStringList& lines) {
 
 void InputPanel::paste_dois() {
     const QString pasted = QApplication::clipboard()->text();
-    if (pasted.isEmpty())
+    if (pasted.trimmed().isEmpty()) {
+        emit status_message(_tr(QStringLiteral("status_clipboard_empty")));
         return;
+    }
     _doi_input->setPlainText(
         (_doi_input->toPlainText().trimmed() + QLatin1Char('\n') + pasted).trimmed());
 }

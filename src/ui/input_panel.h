@@ -46,6 +46,7 @@ signals:
     void stop_requested();
     void settings_requested();
     void log(const QString& message, const QString& level);
+    void status_message(const QString& text);
 
 private:
     QString _tr(const QString& key, const TrArgs& args = {}) const { return t(_lang, key, args); }

@@ -185,6 +185,7 @@ void MainWindow::_connect_parts() {
     };
     connect(_input, &InputPanel::settings_requested, this, &MainWindow::_open_settings);
     connect(_input, &InputPanel::log, _log, &LogView::append_line);
+    connect(_input, &InputPanel::status_message, this, show_status);
     connect(_pane, &ResultsPane::status_message, this, show_status);
     connect(_pane, &ResultsPane::open_dir_requested, this, &MainWindow::_open_dir);
     connect(_pane, &ResultsPane::total_changed, _header, &WindowHeader::set_total);

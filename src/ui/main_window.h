@@ -18,6 +18,7 @@ QT_BEGIN_NAMESPACE
 class QAction;
 class QMenu;
 class QSplitter;
+class QUrl;
 QT_END_NAMESPACE
 
 namespace vellumark {
@@ -92,6 +93,8 @@ private:
     void _tools_check_update();
     void _tools_open_log_dir();
     void _open_dir();
+    // Hands the address to the desktop; what it cannot open is told in the status bar and log.
+    void _open_address(const QUrl& address);
 
     MainWindowOptions _options;
     Settings _settings;

@@ -2,6 +2,7 @@
 // the output and log folders, the product page.
 #include "info_dialogs.h"
 #include "literature_detail_panel.h"
+#include "log_view.h"
 #include "main_window.h"
 #include "net/endpoints.h"
 #include "plugin_manager_dialog.h"
@@ -63,18 +64,26 @@ void MainWindow::_tools_open_log_dir() {
     }
     const QString logs = QDir(out_dir).filePath(QStringLiteral("logs"));
     QDir().mkpath(logs);
-    prompts::open_url(QUrl::fromLocalFile(logs));
+    _open_address(QUrl::fromLocalFile(logs));
 }
 
 void MainWindow::_tools_check_update() {
     const QString page = Endpoints::from_settings(_settings).base(QStringLiteral("product_page"));
-    prompts::open_url(QUrl(page));
+    _open_address(QUrl(page));
+}
+
+void MainWindow::_open_address(const QUrl& address) {
+    if (prompts::open_url(address))
+        return;
+    const QString failed = prompts::could_not_open(_lang, address);
+    statusBar()->showMessage(failed);
+    _log->append_line(failed, QStringLiteral("error"));
 }
 
 void MainWindow::_open_dir() {
     const QString out_dir = SettingsView(_settings).out_dir();
     if (QFileInfo(out_dir).isDir()) {
-        prompts::open_url(QUrl::fromLocalFile(out_dir));
+        _open_address(QUrl::fromLocalFile(out_dir));
         return;
     }
     prompts::warning(this, _tr(QStringLiteral("msg_not_found")),

@@ -1,5 +1,7 @@
 #include "prompts.h"
 
+#include "i18n.h"
+
 #include <QAction>
 #include <QDesktopServices>
 #include <QDialog>
@@ -20,6 +22,7 @@ struct TestState {
     QList<Chooser> choosers;
     QList<std::function<void(QDialog&)>> dialog_users;
     QList<QUrl> opened;
+    int open_refusals = 0;
     QList<QList<MenuEntry>> menus;
 };
 
@@ -132,12 +135,24 @@ int run_dialog(QDialog& dialog) {
     return dialog.result();
 }
 
-void open_url(const QUrl& url) {
+bool open_url(const QUrl& url) {
     TestState& state = test_state();
-    if (state.active)
-        state.opened.append(url);
-    else
-        QDesktopServices::openUrl(url);
+    if (!state.active)
+        return QDesktopServices::openUrl(url);
+    state.opened.append(url);
+    if (state.open_refusals == 0)
+        return true;
+    --state.open_refusals;
+    return false;
+}
+
+QString could_not_open(const QString& lang, const QUrl& url) {
+    return t(lang, QStringLiteral("status_open_failed"),
+             {{QStringLiteral("target"), url.isLocalFile() ? url.toLocalFile() : url.toString()}});
+}
+
+void queue_open_refusal() {
+    ++test_state().open_refusals;
 }
 
 QAction* popup_menu(QMenu& menu, const QPoint& global_pos) {

@@ -65,9 +65,11 @@ int run_dialog(QDialog& dialog);
 // triggered when this returns it; nullptr when nothing was chosen.
 QAction* popup_menu(QMenu& menu, const QPoint& global_pos);
 
-// Hands a file, folder or web address to the desktop's default handler. What the handler cannot
-// open is left to it.
-void open_url(const QUrl& url);
+// Hands a file, folder or web address to the desktop's default handler; false when no handler
+// took it (no viewer, no browser).
+bool open_url(const QUrl& url);
+// What the window says when that fails, in the language: the file or folder, or the address.
+QString could_not_open(const QString& lang, const QUrl& url);
 
 // Test seam. While answers are queued, prompts are not shown: a message box takes the next
 // queued button (Ok when none is queued), a file chooser the next queued name (empty when none),
@@ -80,6 +82,8 @@ void queue_file_name(const QString& path);
 // closed as rejected, and one run with nothing queued is rejected at once.
 void queue_dialog(std::function<void(QDialog&)> user);
 void queue_menu_choice(const QString& entry_text);
+// The next address handed to the desktop finds no handler.
+void queue_open_refusal();
 // Addresses handed to the desktop, which in test mode opens nothing.
 QList<QUrl> take_opened();
 QList<Shown> take_shown();

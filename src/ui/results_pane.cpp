@@ -76,7 +76,8 @@ ResultsPane::ResultsPane(QWidget* parent)
     _splitter = new QSplitter(Qt::Vertical, this);
     _splitter->setHandleWidth(4);
     _splitter->addWidget(_build_table_pane(_splitter));
-    _splitter->addWidget(_build_log_pane(_splitter));
+    _log_pane = _build_log_pane(_splitter);
+    _splitter->addWidget(_log_pane);
     _splitter->setCollapsible(0, false);
     _splitter->setCollapsible(1, false);
     _splitter->setSizes({480, 180});
@@ -189,11 +190,21 @@ void ResultsPane::_show_time() {
     _progress_time->setText(text);
 }
 
+// Hidden, the log goes whole, its label and its handle too; shown again it gets its own height
+// back out of what the two shared.
 void ResultsPane::show_log(bool shown) {
-    const QList<int> sizes = _splitter->sizes();
-    const int both = sizes.value(0) + sizes.value(1);
-    _splitter->setSizes(shown ? QList<int>{both - LOG_PANE_HEIGHT, LOG_PANE_HEIGHT}
-                              : QList<int>{both, 0});
+    if (shown == _log_pane->isVisibleTo(this))
+        return;
+    if (!shown) {
+        const QList<int> sizes = _splitter->sizes();
+        _shared_height = sizes.value(0) + sizes.value(1);
+        _log_pane->hide();
+        return;
+    }
+    _log_pane->show();
+    _splitter->refresh(); // the handle is back before the heights are shared out
+    const int both = _shared_height > 0 ? _shared_height : _splitter->height();
+    _splitter->setSizes({both - LOG_PANE_HEIGHT, LOG_PANE_HEIGHT});
 }
 
 QList<int> ResultsPane::splitter_sizes() const {
@@ -236,6 +247,7 @@ void ResultsPane::show_item_done(const DownloadResult& result) {
     if (row < 0)
         row = _table->append_pending(result.doi, QString());
     _table->show_result(row, result, _table->status_word(result));
+    _exported = false;
     _report_outcomes();
     _line_ended();
 }
@@ -243,6 +255,7 @@ void ResultsPane::show_item_done(const DownloadResult& result) {
 void ResultsPane::show_retry_item_done(const DownloadResult& result, RowId id) {
     if (const int row = _table->row_of(id); row >= 0)
         _table->show_result(row, result, _table->status_word(result));
+    _exported = false;
     _report_outcomes();
     _line_ended();
 }
@@ -280,7 +293,14 @@ void ResultsPane::_report_outcomes() {
     emit outcomes_changed(_table->success_count(), _table->failure_count());
 }
 
+// Results that were never exported are only cleared once the user says so.
 void ResultsPane::clear_results() {
+    const qsizetype held = _table->results().size();
+    if (held > 0 && !_exported &&
+        prompts::question(this, t(_lang, QStringLiteral("msg_clear_title")),
+                          t(_lang, QStringLiteral("msg_clear_unexported"),
+                            {{QStringLiteral("n"), held}})) != QMessageBox::Yes)
+        return;
     _table->clear_rows();
     reset_progress(0);
     _log->clear();
@@ -304,6 +324,7 @@ void ResultsPane::export_csv() {
                           QStringLiteral("error"));
         return;
     }
+    _exported = true;
     _log->append_line(t(_lang, QStringLiteral("log_exported"), {{QStringLiteral("path"), path}}),
                       QStringLiteral("success"));
 }

@@ -38,8 +38,7 @@ public:
     // An empty bar for a run of total lines; every line that reaches its end, resolved or not,
     // moves it on, and the text beside it tells the time taken and, later, the time left.
     void reset_progress(int total);
-    // The log cannot collapse: hidden, it keeps its minimum height, and shown again it always
-    // gets its own height back.
+    // Hidden, the log takes no room at all; shown again it always gets its own height back.
     void show_log(bool shown);
     QList<int> splitter_sizes() const;
     // A run's reports, shown in the rows, the progress and the log.
@@ -52,7 +51,8 @@ public:
     // The end of a run: its counts in the log and the status bar; a complete run fills the bar,
     // a stopped one leaves it where it stopped and says how many lines were not started.
     void show_run_end(const QString& out_dir, const RunEnd& end);
-    // Empties the table, the progress and the log.
+    // Empties the table, the progress and the log; asks first when it holds results not yet
+    // exported.
     void clear_results();
     // The results as CSV, and the failed DOIs as a list, to a file the user chooses.
     void export_csv();
@@ -86,6 +86,7 @@ private:
     int _total = 0;
     int _not_started = 0;
     bool _counting = false; // a single row's retry leaves the bar alone
+    bool _exported = false; // every result the table holds is in the last export
     QLabel* _results_lbl = nullptr;
     QSplitter* _splitter = nullptr;
     ResultsTable* _table = nullptr;
@@ -93,6 +94,8 @@ private:
     QPushButton* _export_btn = nullptr;
     QPushButton* _open_dir_btn = nullptr;
     QPushButton* _clear_results_btn = nullptr;
+    QWidget* _log_pane = nullptr;
+    int _shared_height = 0; // of the table and the log, when the log was hidden
     QLabel* _log_lbl = nullptr;
     LogView* _log = nullptr;
 };

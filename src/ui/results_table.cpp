@@ -88,6 +88,9 @@ ResultsTable::ResultsTable(QWidget* parent)
     connect(header, &QHeaderView::sectionResized, this,
             [this](int column) { _on_section_resized(column); });
     _actions = new RowActions(this);
+    // A double-click or Enter on a row opens its paper.
+    connect(this, &QAbstractItemView::activated, this,
+            [this](const QModelIndex& index) { _actions->open_row(index.row()); });
 }
 
 void ResultsTable::resizeEvent(QResizeEvent* event) {

@@ -230,6 +230,7 @@ TEST_F(RetryTest, RowsRemovedDuringARetryLeaveResultsWithTheirPaper) {
 
 TEST_F(RetryTest, ClearingEmptiesTheTableCardsProgressAndLogButKeepsTheInput) {
     run(QStringLiteral("10.5555/ok1\n10.5555/closed"));
+    prompts::queue_answer(QMessageBox::Yes); // the results were never exported
     button("btn_clear_results")->click();
     EXPECT_EQ(table()->rowCount(), 0);
     EXPECT_TRUE(table()->results().isEmpty());
