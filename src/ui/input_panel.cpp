@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -196,10 +197,12 @@ void InputPanel::paste_dois() {
 }
 
 void InputPanel::import_file() {
-    const QString path = prompts::open_file_name(this, _tr(QStringLiteral("import_dialog")),
-                                                 _tr(QStringLiteral("import_filter")));
+    const QString path = prompts::open_file_name(
+        this, _tr(QStringLiteral("import_dialog")), _tr(QStringLiteral("import_filter")),
+        _import_dir.isEmpty() ? _start_folder : _import_dir);
     if (path.isEmpty())
         return;
+    _import_dir = QFileInfo(path).absolutePath();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         prompts::warning(this, _tr(QStringLiteral("msg_import_err")), file.errorString());

@@ -35,6 +35,8 @@ public:
     void fit_width();
     // The keyboard starts in the box of lines.
     void focus_input();
+    // Where the import chooser opens until a file has been imported (then in that file's folder).
+    void set_start_folder(const QString& folder) { _start_folder = folder; }
 
     void paste_dois();
     void import_file();
@@ -65,6 +67,8 @@ private:
     QPushButton* _pause_btn = nullptr;
     QPushButton* _resume_btn = nullptr;
     QPushButton* _stop_btn = nullptr;
+    QString _start_folder;
+    QString _import_dir; // of the last file imported
 };
 
 } // namespace vellumark

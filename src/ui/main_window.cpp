@@ -72,6 +72,7 @@ MainWindow::MainWindow(MainWindowOptions options)
     _connect_run();
     _connect_parts();
     _apply_lang();
+    _apply_out_dir();
     _restore_geometry();
     _input->focus_input();
     // The theme's sheet and the panel's page are in place already. The file gets the theme key;

@@ -87,6 +87,7 @@ private:
     void _open_local_pdf();
     // Dialogs and folders (main_window_dialogs.cpp).
     void _open_settings();
+    void _apply_out_dir();
     void _open_plugin_manager();
     void _show_about();
     void _show_text_dialog(const char* topic); // "usage" or "sources"

@@ -1,6 +1,7 @@
 // The window's dialogs (settings, plug-ins, information) and what the menus hand to the desktop:
 // the output and log folders, the product page.
 #include "info_dialogs.h"
+#include "input_panel.h"
 #include "literature_detail_panel.h"
 #include "log_view.h"
 #include "main_window.h"
@@ -8,6 +9,7 @@
 #include "plugin_manager_dialog.h"
 #include "plugins/plugin_manager.h"
 #include "prompts.h"
+#include "results_pane.h"
 #include "settings_dialog.h"
 
 #include <QDialog>
@@ -32,8 +34,16 @@ void MainWindow::_open_settings() {
     }
     _apply_theme(merged.theme());
     _apply_lang();
+    _apply_out_dir();
     _detail_panel->set_proxy(merged.proxy());
     _save_settings();
+}
+
+// The file choosers open in the output folder.
+void MainWindow::_apply_out_dir() {
+    const QString out_dir = SettingsView(_settings).out_dir();
+    _pane->set_out_dir(out_dir);
+    _input->set_start_folder(out_dir);
 }
 
 void MainWindow::_open_plugin_manager() {

@@ -103,10 +103,11 @@ QMessageBox::StandardButton question(QWidget* parent, const QString& title, cons
     return ask(parent, Kind::Question, title, text);
 }
 
-QString open_file_name(QWidget* parent, const QString& caption, const QString& filter) {
+QString open_file_name(QWidget* parent, const QString& caption, const QString& filter,
+                       const QString& start) {
     if (test_state().active)
-        return next_file_name({caption, {}, filter});
-    return QFileDialog::getOpenFileName(parent, caption, QString(), filter);
+        return next_file_name({caption, start, filter});
+    return QFileDialog::getOpenFileName(parent, caption, start, filter);
 }
 
 QString save_file_name(QWidget* parent, const QString& caption, const QString& start,

@@ -53,7 +53,9 @@ struct MenuEntry {
 };
 
 // An empty text when the user cancels.
-QString open_file_name(QWidget* parent, const QString& caption, const QString& filter);
+// start: the folder the chooser opens in; empty for the working one.
+QString open_file_name(QWidget* parent, const QString& caption, const QString& filter,
+                       const QString& start = {});
 QString save_file_name(QWidget* parent, const QString& caption, const QString& start,
                        const QString& filter);
 QString existing_folder(QWidget* parent, const QString& caption, const QString& start);

@@ -7,6 +7,7 @@
 #include "results_table.h"
 #include "window_widgets.h"
 
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -306,6 +307,10 @@ void ResultsPane::clear_results() {
     _log->clear();
 }
 
+QString ResultsPane::_in_out_dir(const QString& name) const {
+    return _out_dir.isEmpty() ? name : QDir(_out_dir).filePath(name);
+}
+
 void ResultsPane::export_csv() {
     const QList<DownloadResult> results = _table->results();
     if (results.isEmpty()) {
@@ -314,7 +319,7 @@ void ResultsPane::export_csv() {
         return;
     }
     const QString path = prompts::save_file_name(this, t(_lang, QStringLiteral("export_dialog")),
-                                                 QStringLiteral("results.csv"),
+                                                 _in_out_dir(QStringLiteral("results.csv")),
                                                  t(_lang, QStringLiteral("export_filter")));
     if (path.isEmpty())
         return;
@@ -336,9 +341,9 @@ void ResultsPane::tools_export_failed() {
                              QStringLiteral("No failed items."));
         return;
     }
-    const QString path =
-        prompts::save_file_name(this, QStringLiteral("Export failed DOIs"), QString(),
-                                QStringLiteral("Text (*.txt);;CSV (*.csv)"));
+    const QString path = prompts::save_file_name(this, QStringLiteral("Export failed DOIs"),
+                                                 _in_out_dir(QStringLiteral("failed_dois.txt")),
+                                                 QStringLiteral("Text (*.txt);;CSV (*.csv)"));
     if (path.isEmpty())
         return;
     if (const QString error = write_failed_doi_list(path, failed); !error.isEmpty()) {

@@ -35,6 +35,8 @@ public:
     LogView* log() const { return _log; }
 
     void set_lang(const QString& lang);
+    // The exports' choosers open in the output folder.
+    void set_out_dir(const QString& out_dir) { _out_dir = out_dir; }
     // An empty bar for a run of total lines; every line that reaches its end, resolved or not,
     // moves it on, and the text beside it tells the time taken and, later, the time left.
     void reset_progress(int total);
@@ -69,6 +71,7 @@ signals:
 
 private:
     void _report_outcomes();
+    QString _in_out_dir(const QString& name) const;
     void _line_ended();
     void _show_progress();
     void _show_time();
@@ -76,6 +79,7 @@ private:
     QWidget* _build_log_pane(QWidget* parent);
 
     QString _lang = QStringLiteral("en");
+    QString _out_dir;
     QLabel* _progress_lbl = nullptr;
     QProgressBar* _progress_bar = nullptr;
     QLabel* _progress_text = nullptr;

@@ -11,6 +11,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
 #include <QRegularExpression>
@@ -224,6 +225,12 @@ TEST_F(RunTest, PastingAndImportingAppendToTheInputBox) {
     }
     EXPECT_EQ(window->log_view()->document()->lastBlock().text(),
               QStringLiteral("Imported 4 entries from file"));
+
+    // The chooser opened in the output folder first, then where the last file came from.
+    const QList<prompts::Chooser> asked = prompts::take_choosers();
+    ASSERT_GE(asked.size(), 2);
+    EXPECT_EQ(asked[0].start, ws.out_dir());
+    EXPECT_EQ(asked[1].start, QFileInfo(ws.path(QLatin1String(cases[0].name))).absolutePath());
 
     prompts::queue_file_name(ws.path(QStringLiteral("missing.txt")));
     button("btn_import")->click();
