@@ -2,6 +2,7 @@
 #pragma once
 
 #include "config.h"
+#include "importers/reference_import.h"
 
 #include <vellumark/source.h>
 
@@ -61,13 +62,22 @@ enum class Positionals { EXACTLY_ONE, ONE_OR_MORE };
 std::optional<ParsedArgs> parse_args(const QStringList& args, const QStringList& value_options,
                                      Positionals count, const QString& wrong_count);
 
-// The settings of --config FILE, or of the user's config.json.
-Settings load_settings(const ParsedArgs& parsed);
+// The settings of --config FILE, or of the user's config.json. A file given with --config that
+// cannot be used is an error, printed with the file's name, and nothing is returned; the user's
+// own file falls back to the defaults with a note. Entries of the wrong type are noted either way.
+std::optional<Settings> load_settings(const ParsedArgs& parsed);
 QString settings_path(const ParsedArgs& parsed);
+// Writes the settings where load_settings read them; false, with the error printed, when the
+// file cannot be written.
+bool save_settings(const Settings& settings, const ParsedArgs& parsed);
 
 // Says once per process on standard error, while the contact e-mail of these settings is still
 // the placeholder, that Unpaywall and Crossref ask for the user's own address and where to set it.
 void note_placeholder_email(const Settings& settings, const QString& settings_file);
+
+// The entries of a reference file given with --from, the import's report printed to standard
+// error; nothing, with the message printed, when the file cannot be read.
+std::optional<ReferenceImport> read_reference_file(const QString& path);
 
 // The sources of the enabled plug-ins of these settings, in load order, to follow the ten
 // built-in ones. The entries keep their plug-in's code loaded for as long as they live.

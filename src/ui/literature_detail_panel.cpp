@@ -200,9 +200,19 @@ QString LiteratureDetailPanel::_error_html(const QString& message) const {
     return detail_document(_theme,
                            QStringLiteral("<p class=\"empty\" style=\"color:#f47067;\">%1</p>"
                                           "<p class=\"empty\" style=\"font-size:10px;\">%2</p>")
-                               .arg(_tr(QStringLiteral("detail_fetch_error"),
-                                        QStringLiteral("Failed to fetch details")),
-                                    escape_angles(message)));
+                                   .arg(_tr(QStringLiteral("detail_fetch_error"),
+                                            QStringLiteral("Failed to fetch details")),
+                                        escape_angles(message)) +
+                               _facts_html());
+}
+
+// What the run found for the paper: a table of its own, below the paper's details.
+QString LiteratureDetailPanel::_facts_html() const {
+    QString rows;
+    for (const auto& [label, text] : _result_facts)
+        rows += label_row(escape_html(label),
+                          escape_html(text).replace(QLatin1Char('\n'), QStringLiteral("<br>")), {});
+    return rows.isEmpty() ? QString() : QStringLiteral("<table>%1</table>").arg(rows);
 }
 
 QString LiteratureDetailPanel::_info_table(const LiteratureInfo& info) const {
@@ -243,7 +253,14 @@ QString LiteratureDetailPanel::_references_html(const QList<ReferenceEntry>& ref
     return QStringLiteral("<h3>%1 %2</h3>")
                .arg(_tr(QStringLiteral("detail_references"), QStringLiteral("References")), count) +
            reference_items(refs, _endpoints.base(QStringLiteral("doi_resolver")),
-                           std::numeric_limits<qsizetype>::max());
+                           std::numeric_limits<qsizetype>::max(), _more_refs_text(refs));
+}
+
+QString LiteratureDetailPanel::_more_refs_text(const QList<ReferenceEntry>& refs) const {
+    const qsizetype hidden = refs.size() - MAX_SHOWN_REFERENCES;
+    return hidden > 0 ? t(_lang, QStringLiteral("detail_more_refs"),
+                          {{QStringLiteral("n"), QString::number(hidden)}})
+                      : QString();
 }
 
 void LiteratureDetailPanel::_render_info(const LiteratureInfo& info) {
@@ -251,11 +268,11 @@ void LiteratureDetailPanel::_render_info(const LiteratureInfo& info) {
     if (!info.cited_by.isEmpty())
         heading += QStringLiteral(" <span class=\"badge\">cited %1x</span>")
                        .arg(escape_html(info.cited_by));
-    QString body = QStringLiteral("<h2>%1</h2>").arg(heading) + _info_table(info);
+    QString body = QStringLiteral("<h2>%1</h2>").arg(heading) + _info_table(info) + _facts_html();
     if (!info.abstract.isEmpty())
         body += QStringLiteral("<h3>%1</h3><div class=\"abstract\">%2</div>")
                     .arg(_tr(QStringLiteral("detail_abstract"), QStringLiteral("Abstract")),
-                         escape_html(info.abstract));
+                         abstract_html(info.abstract));
     body += _references_html(info.references);
     _show_page(detail_document(_theme, body));
 }
@@ -266,7 +283,8 @@ void LiteratureDetailPanel::_render_local(const QList<ReferenceEntry>& refs) {
                        "<h3>References from local PDF (%1 found)</h3>"
                        "<p style=\"color:#4a7099;font-size:11px;\">DOI identified: %2</p>")
             .arg(QString::number(refs.size()), QString::number(count_with_doi(refs))) +
-        reference_items(refs, _endpoints.base(QStringLiteral("doi_resolver")), LOCAL_TITLE_CHARS);
+        reference_items(refs, _endpoints.base(QStringLiteral("doi_resolver")), LOCAL_TITLE_CHARS,
+                        _more_refs_text(refs));
     _show_page(detail_document(_theme, body));
 }
 

@@ -10,6 +10,7 @@
 #include "plugins/plugin_dir.h"
 #include "plugins/plugin_manager.h"
 #include "prompts.h"
+#include "result_facts.h"
 #include "results_pane.h"
 #include "results_table.h"
 #include "row_actions.h"
@@ -19,6 +20,7 @@
 #include "window_header.h"
 
 #include <QCloseEvent>
+#include <QItemSelectionModel>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QVBoxLayout>
@@ -53,7 +55,8 @@ Json to_json_list(const QList<int>& numbers) {
 
 MainWindow::MainWindow(MainWindowOptions options)
     : _options(std::move(options)) {
-    _settings = config::load(_options.config_file);
+    config::ReadSettings read = config::read(_options.config_file);
+    _settings = std::move(read.settings);
     const SettingsView view(_settings);
     _lang = view.lang();
     const QString plugins_dir =
@@ -75,6 +78,7 @@ MainWindow::MainWindow(MainWindowOptions options)
     _apply_out_dir();
     _restore_geometry();
     _input->focus_input();
+    _report_settings_file(read);
     // The theme's sheet and the panel's page are in place already. The file gets the theme key;
     // a start that changes nothing in it leaves it alone.
     _settings["theme"] = view.theme().toStdString();
@@ -217,8 +221,16 @@ void MainWindow::_connect_parts() {
     _detail_panel->set_endpoints(Endpoints::from_settings(_settings));
     connect(_detail_panel, &LiteratureDetailPanel::download_citations, this,
             &MainWindow::_on_download_citations);
-    connect(_table, &ResultsTable::paper_selected, _detail_panel,
-            &LiteratureDetailPanel::set_literature);
+    connect(_table, &ResultsTable::paper_selected, this,
+            [this](const QString& doi, const QString& title) {
+                // The row the table named the paper from: the first of the selection.
+                const QModelIndexList rows = _table->selectionModel()->selectedRows();
+                const std::optional<DownloadResult> none;
+                const auto& result = rows.isEmpty() ? none : _table->result(rows.first().row());
+                _detail_panel->set_result_facts(result ? result_facts(*result, _lang)
+                                                       : QList<QPair<QString, QString>>());
+                _detail_panel->set_literature(doi, title);
+            });
 }
 
 void MainWindow::_update_stats() {
@@ -275,7 +287,24 @@ void MainWindow::_save_geometry() {
 }
 
 void MainWindow::_save_settings() {
-    config::save(_settings, _options.config_file);
+    if (const QString error = config::write(_settings, _options.config_file); !error.isEmpty())
+        prompts::warning(this, _tr(QStringLiteral("msg_settings_title")),
+                         _tr(QStringLiteral("msg_settings_not_saved"),
+                             {{QStringLiteral("path"), _options.config_file},
+                              {QStringLiteral("error"), error}}));
+}
+
+void MainWindow::_report_settings_file(const config::ReadSettings& read) {
+    if (!read.error.isEmpty())
+        prompts::warning(this, _tr(QStringLiteral("msg_settings_title")),
+                         _tr(QStringLiteral("msg_settings_unusable"),
+                             {{QStringLiteral("path"), _options.config_file},
+                              {QStringLiteral("error"), read.error}}));
+    if (!read.problems.isEmpty())
+        prompts::warning(this, _tr(QStringLiteral("msg_settings_title")),
+                         _tr(QStringLiteral("msg_settings_problems"),
+                             {{QStringLiteral("path"), _options.config_file},
+                              {QStringLiteral("problems"), read.problems.join('\n')}}));
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -70,6 +70,8 @@ private:
     void _restore_splitter_sizes();
     void _save_geometry();
     void _save_settings();
+    // A settings file that could not be used, or entries of it that were not, told in a box.
+    void _report_settings_file(const config::ReadSettings& read);
     void _update_stats();
     void _on_download_citations(const QStringList& dois);
     // The menu table, languages and themes (main_window_menu.cpp).
@@ -93,6 +95,7 @@ private:
     void _show_text_dialog(const char* topic); // "usage" or "sources"
     void _tools_check_update();
     void _tools_open_log_dir();
+    void _run_report();
     void _open_dir();
     // Hands the address to the desktop; what it cannot open is told in the status bar and log.
     void _open_address(const QUrl& address);

@@ -22,7 +22,7 @@ struct TestState {
     QList<Chooser> choosers;
     QList<std::function<void(QDialog&)>> dialog_users;
     QList<QUrl> opened;
-    int open_refusals = 0;
+    int open_failures = 0; // hand-offs still to be refused
     QList<QList<MenuEntry>> menus;
 };
 
@@ -31,27 +31,37 @@ TestState& test_state() {
     return state;
 }
 
-QMessageBox::StandardButton ask(QWidget* parent, Kind kind, const QString& title,
-                                const QString& text) {
-    TestState& state = test_state();
-    if (state.active) {
-        state.shown.append({kind, title, text});
-        if (state.answers.isEmpty())
-            return kind == Kind::Question ? QMessageBox::No : QMessageBox::Ok;
-        return state.answers.takeFirst();
-    }
+QMessageBox::Icon icon_of(Kind kind) {
     switch (kind) {
     case Kind::Information:
-        return QMessageBox::information(parent, title, text);
+        return QMessageBox::Information;
     case Kind::Warning:
-        return QMessageBox::warning(parent, title, text);
+        return QMessageBox::Warning;
     case Kind::Critical:
-        return QMessageBox::critical(parent, title, text);
+        return QMessageBox::Critical;
     case Kind::Question:
         break;
     }
-    return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::No);
+    return QMessageBox::Question;
+}
+
+QMessageBox::StandardButton ask(QWidget* parent, Kind kind, const QString& title,
+                                const QString& text) {
+    const bool question = kind == Kind::Question;
+    QMessageBox box(icon_of(kind), title, text,
+                    question ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, parent);
+    if (question)
+        box.setDefaultButton(QMessageBox::No);
+    // Messages carry names and errors from packages, files and answers: markup in them is text.
+    box.setTextFormat(Qt::PlainText);
+    TestState& state = test_state();
+    if (state.active) {
+        state.shown.append({kind, title, text, box.textFormat()});
+        if (state.answers.isEmpty())
+            return question ? QMessageBox::No : QMessageBox::Ok;
+        return state.answers.takeFirst();
+    }
+    return QMessageBox::StandardButton(box.exec());
 }
 
 QString next_file_name(const Chooser& asked) {
@@ -141,19 +151,15 @@ bool open_url(const QUrl& url) {
     if (!state.active)
         return QDesktopServices::openUrl(url);
     state.opened.append(url);
-    if (state.open_refusals == 0)
+    if (state.open_failures == 0)
         return true;
-    --state.open_refusals;
+    --state.open_failures;
     return false;
 }
 
 QString could_not_open(const QString& lang, const QUrl& url) {
     return t(lang, QStringLiteral("status_open_failed"),
              {{QStringLiteral("target"), url.isLocalFile() ? url.toLocalFile() : url.toString()}});
-}
-
-void queue_open_refusal() {
-    ++test_state().open_refusals;
 }
 
 QAction* popup_menu(QMenu& menu, const QPoint& global_pos) {
@@ -189,6 +195,10 @@ QList<Chooser> take_choosers() {
 
 void queue_dialog(std::function<void(QDialog&)> user) {
     test_state().dialog_users.append(std::move(user));
+}
+
+void queue_open_failure() {
+    ++test_state().open_failures;
 }
 
 QList<QUrl> take_opened() {

@@ -30,6 +30,7 @@ struct Shown {
     Kind kind;
     QString title;
     QString text;
+    Qt::TextFormat format; // as the box shows its text
 };
 
 // A file or folder chooser as it was asked for.
@@ -67,8 +68,8 @@ int run_dialog(QDialog& dialog);
 // triggered when this returns it; nullptr when nothing was chosen.
 QAction* popup_menu(QMenu& menu, const QPoint& global_pos);
 
-// Hands a file, folder or web address to the desktop's default handler; false when no handler
-// took it (no viewer, no browser).
+// Hands a file, folder or web address to the desktop's default handler. What the handler cannot
+// open is left to it; false when no handler took the address.
 bool open_url(const QUrl& url);
 // What the window says when that fails, in the language: the file or folder, or the address.
 QString could_not_open(const QString& lang, const QUrl& url);
@@ -84,8 +85,8 @@ void queue_file_name(const QString& path);
 // closed as rejected, and one run with nothing queued is rejected at once.
 void queue_dialog(std::function<void(QDialog&)> user);
 void queue_menu_choice(const QString& entry_text);
-// The next address handed to the desktop finds no handler.
-void queue_open_refusal();
+// The next hand-off to the desktop is refused (recorded all the same).
+void queue_open_failure();
 // Addresses handed to the desktop, which in test mode opens nothing.
 QList<QUrl> take_opened();
 QList<Shown> take_shown();

@@ -3,12 +3,14 @@
 #include "engine/failure_category.h"
 #include "engine/run_log.h"
 #include "i18n.h"
+#include "result_facts.h"
 #include "row_actions.h"
 
 #include <QColor>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QTextDocument>
 
 #include <algorithm>
 #include <functional>
@@ -170,6 +172,9 @@ void ResultsTable::set_lang(const QString& lang) {
     _actions->set_lang(lang);
     _set_header_texts();
     setAccessibleName(_tr(QStringLiteral("results")));
+    for (int row = 0; row < static_cast<int>(_slots.size()); ++row)
+        if (_slots[row].result)
+            _show_facts(row);
 }
 
 void ResultsTable::_set_header_texts() {
@@ -327,11 +332,11 @@ void ResultsTable::show_result(int row, const DownloadResult& result, const QStr
     QTableWidgetItem* source = _cell(row, COL_SOURCE);
     source->setText(result.source);
     source->setForeground(QColor(SOURCE_COLOUR));
-    show_whole(source);
     _show_file(row, {});
     _cell(row, COL_TITLE)->setForeground(QColor(TITLE_COLOUR));
     _show_title(row);
     _show_attachment(row);
+    _show_facts(row);
     _share_width_soon();
 }
 
@@ -346,8 +351,8 @@ void ResultsTable::_show_line(int row) {
     show_whole(line);
 }
 
-// The file's name, or the error; the tooltip holds the whole path or error, why the sources
-// failed, and the right-paper check once it is in.
+// The file's name, or the error; the tooltip holds the whole path or error, and the right-paper
+// check once it is in.
 void ResultsTable::_show_file(int row, const QString& check) {
     const DownloadResult& result = *_slots[row].result;
     QTableWidgetItem* file = _cell(row, COL_FILE);
@@ -357,12 +362,18 @@ void ResultsTable::_show_file(int row, const QString& check) {
         tip << result.path;
     } else if (!result.error.isEmpty()) {
         tip << result.error;
-        if (const QString reason = failure_reason(result); reason != result.error)
-            tip << reason;
     }
     if (!check.isEmpty())
         tip << check;
     file->setToolTip(tip.join(QLatin1Char('\n')));
+}
+
+// Why a failed row failed, on its status; what kind of copy a saved PDF is, on its source.
+void ResultsTable::_show_facts(int row) {
+    const DownloadResult& result = *_slots[row].result;
+    _cell(row, COL_STATUS)->setToolTip(failure_tooltip(result, _lang));
+    _cell(row, COL_SOURCE)
+        ->setToolTip(result.success ? copy_tooltip(result.copy, _lang) : QString());
 }
 
 void ResultsTable::set_translation(int row, const std::optional<QString>& translated) {
@@ -398,8 +409,9 @@ void ResultsTable::_show_title(int row) {
     cell->setText(result.title.isEmpty()
                       ? translated
                       : translated + QStringLiteral("\n[") + result.title + QLatin1Char(']'));
-    cell->setToolTip(QStringLiteral("Original: ") + result.title +
-                     QStringLiteral("\nTranslated: ") + translated);
+    // Both titles come from services: a tooltip would take markup in them for rich text.
+    cell->setToolTip(Qt::convertFromPlainText(QStringLiteral("Original: ") + result.title +
+                                              QStringLiteral("\nTranslated: ") + translated));
     // One line taller, so the untranslated title stays in view under its translation.
     setRowHeight(row, verticalHeader()->defaultSectionSize() + fontMetrics().lineSpacing());
 }
@@ -452,6 +464,7 @@ void ResultsTable::_set_status(int row, const QString& word, const QString& colo
     QTableWidgetItem* status = _cell(row, COL_STATUS);
     status->setText(word);
     status->setForeground(QColor(colour));
+    status->setToolTip(QString()); // a result's reasons stay only while its word is shown
 }
 
 void ResultsTable::_count(const DownloadResult& result, int delta) {

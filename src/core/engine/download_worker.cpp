@@ -1,9 +1,11 @@
 #include "engine/download_worker.h"
 
+#include "engine/identifier_resolution.h"
 #include "errors.h"
 #include "text.h"
 
 #include <QFileInfo>
+#include <QSet>
 #include <QThread>
 #include <QThreadPool>
 
@@ -45,7 +47,7 @@ DownloadWorker::DownloadWorker(QStringList raw_lines, RunOptions options)
     , options(std::move(options)) {}
 
 void DownloadWorker::stop() {
-    _stop_requested = true;
+    *_stop_requested = true;
 }
 void DownloadWorker::pause() {
     _pause_requested = true;
@@ -70,10 +72,16 @@ void DownloadWorker::run() {
 
 QList<DownloadWorker::Job> DownloadWorker::_resolve_all() {
     QList<Job> jobs;
+    const IdentifierDois identified = IdentifierDois::look_up(
+        raw_lines, options.proxy, options.endpoints, [this] { return _stop_requested->load(); });
+    QSet<QString> seen;
+    int duplicates = 0;
     for (const QString& line : raw_lines) {
-        if (_stop_requested)
+        if (*_stop_requested)
             break;
-        const ResolvedInput input = resolve_input_line(line, options.proxy, options.endpoints);
+        const auto known = identified.resolve(line);
+        const ResolvedInput input =
+            known ? *known : resolve_input_line(line, options.proxy, options.endpoints);
         if (input.error == QLatin1String("empty"))
             continue;
         if (!input.error.isEmpty()) {
@@ -82,16 +90,30 @@ QList<DownloadWorker::Job> DownloadWorker::_resolve_all() {
         }
         if (input.resolved)
             emit log_msg(QStringLiteral("→ Title resolved: ") +
-                             cut(input.original, RESOLVED_LINE_CHARS) + QStringLiteral(" → ") +
-                             input.doi,
+                             cut(printable(input.original), RESOLVED_LINE_CHARS) +
+                             QStringLiteral(" → ") + input.doi +
+                             QStringLiteral(" (%1)").arg(input.match),
                          LEVEL_DIM);
+        // The same paper twice in one input (also once as a DOI, once as a PMID) runs once.
+        const QString key = input.doi.trimmed().toLower();
+        if (options.drop_duplicates && seen.contains(key)) {
+            ++duplicates;
+            emit duplicate_dropped(input.original, input.doi);
+            continue;
+        }
+        seen.insert(key);
         jobs.append({input.doi, input.original});
     }
+    _duplicates = duplicates;
+    if (duplicates > 0)
+        emit log_msg(
+            QStringLiteral("Duplicates dropped: %1 (the same DOI more than once)").arg(duplicates),
+            LEVEL_DIM);
     return jobs;
 }
 
 void DownloadWorker::_report_unresolved(const ResolvedInput& input) {
-    emit log_msg(QStringLiteral("⚠ ") + input.error, LEVEL_ERROR);
+    emit log_msg(QStringLiteral("⚠ ") + printable(input.error), LEVEL_ERROR);
     DownloadResult result;
     result.doi = input.original;
     result.error = input.error;
@@ -101,7 +123,7 @@ void DownloadWorker::_report_unresolved(const ResolvedInput& input) {
 void DownloadWorker::_download_all(QList<Job> jobs) {
     std::unique_ptr<const PaperDownloader> downloader;
     try {
-        downloader = make_downloader(options);
+        downloader = make_downloader(options, _stop_requested);
     } catch (const std::exception& e) {
         emit log_msg(QStringLiteral("✗ Cannot start downloads: ") + QString::fromUtf8(e.what()),
                      LEVEL_ERROR);
@@ -151,11 +173,11 @@ void DownloadWorker::_download_all(QList<Job> jobs) {
 }
 
 bool DownloadWorker::_wait_until_released() const {
-    if (_stop_requested)
+    if (*_stop_requested)
         return false;
-    while (_pause_requested && !_stop_requested)
+    while (_pause_requested && !*_stop_requested)
         QThread::msleep(PAUSE_POLL_MS);
-    return !_stop_requested;
+    return !*_stop_requested;
 }
 
 int DownloadWorker::_count_finished() {

@@ -11,6 +11,7 @@
 #include <QList>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 
 namespace vellumark {
@@ -29,11 +30,17 @@ struct RunOptions {
     PauseFunction source_pause = random_source_pause;
     // A DOI whose PDF is already in the output folder is not downloaded again.
     bool skip_existing = false;
+    // A line whose DOI an earlier line already gave (letter case aside, also when one came as a
+    // PMID) is left out, and the log says how many were. Off for retries, which send every
+    // failed row's DOI, the same one for two rows.
+    bool drop_duplicates = false;
 
     static RunOptions from_settings(const Settings& settings, QList<SourceEntry> plugin_sources);
 };
 
-// The downloader of a run with these options (threads aside); throws as PaperDownloader does.
-std::unique_ptr<const PaperDownloader> make_downloader(const RunOptions& options);
+// The downloader of a run with these options (threads aside), ending its transfers on stop when
+// given; throws as PaperDownloader does.
+std::unique_ptr<const PaperDownloader>
+make_downloader(const RunOptions& options, std::shared_ptr<const std::atomic_bool> stop = {});
 
 } // namespace vellumark

@@ -81,7 +81,8 @@ protected:
                 }};
     }
 
-    void make(const QStringList& lines, int threads, QString out_dir = {}) {
+    void make(const QStringList& lines, int threads, QString out_dir = {},
+              bool drop_duplicates = false) {
         if (out_dir.isEmpty())
             out_dir = ws.out_dir();
         worker = std::make_unique<DownloadWorker>(lines,
@@ -90,8 +91,8 @@ protected:
                                                              .threads = threads,
                                                              .plugin_sources = {shelf()},
                                                              .endpoints = world.endpoints(),
-                                                             .source_pause = [] {
-                                                             }});
+                                                             .source_pause = [] {},
+                                                             .drop_duplicates = drop_duplicates});
         worker->moveToThread(&thread);
         QObject::connect(&thread, &QThread::started, worker.get(), &DownloadWorker::run);
         QObject::connect(
@@ -233,7 +234,7 @@ TEST_F(WorkerTest, OneJobSignalsInOrderAfterTheResolution) {
 
     QStringList expected = {
         "log_msg Resolving inputs... [dim]",
-        "log_msg → Title resolved: A title that Crossref knows → 10.5555/found [dim]",
+        "log_msg → Title resolved: A title that Crossref knows → 10.5555/found (score 99.0) [dim]",
         "item_started 10.5555/found", "log_msg ▶ 10.5555/found [info]"};
     for (const QString& name : chain_names())
         expected << "status_msg " + name + "  —  10.5555/found";
@@ -330,8 +331,10 @@ TEST_F(WorkerTest, PauseBeforeTheFirstJobThenResumeLosesNothing) {
     start();
     ASSERT_TRUE(QTest::qWaitFor([this] { return count("log_msg") == 2; }, WAIT_MS));
     QTest::qWait(300); // room for the pool threads to take their jobs and wait
-    EXPECT_EQ(briefs(), QStringList({"log_msg Resolving inputs... [dim]",
-                                     "log_msg → Title resolved: a title last → 10.1003/t [dim]"}));
+    EXPECT_EQ(
+        briefs(),
+        QStringList({"log_msg Resolving inputs... [dim]",
+                     "log_msg → Title resolved: a title last → 10.1003/t (score 99.0) [dim]"}));
     EXPECT_TRUE(download_requests().empty());
 
     worker->resume();
@@ -365,9 +368,11 @@ TEST_F(WorkerTest, StopDuringResolutionEndsItAtTheNextLine) {
     });
     start();
     wait_finished();
-    EXPECT_EQ(briefs(), QStringList({"log_msg Resolving inputs... [dim]",
-                                     "log_msg → Title resolved: first title → 10.1005/first [dim]",
-                                     "finished "}));
+    EXPECT_EQ(
+        briefs(),
+        QStringList({"log_msg Resolving inputs... [dim]",
+                     "log_msg → Title resolved: first title → 10.1005/first (score 99.0) [dim]",
+                     "finished "}));
     EXPECT_EQ(world.requests("crossref").size(), 1u);
 }
 
@@ -386,6 +391,29 @@ TEST_F(WorkerTest, StopWhileDownloadingLetsRunningJobsReport) {
     EXPECT_EQ(events.back().kind, "finished");
 }
 
+TEST_F(WorkerTest, StopEndsATransferUnderWayAndTheRestOfItsChain) {
+    make({"10.1006/a"}, 1);
+    world.route("unpaywall", "v2/.*",
+                Reply::json(R"({"is_oa": true, "best_oa_location": {"url_for_pdf": ")" +
+                            to_std(world.url("unpaywall", "endless.pdf")) + R"("}})"));
+    world.route("unpaywall", "endless\\.pdf", [worker = worker.get()](const RecordedRequest&) {
+        worker->stop(); // while the body is on its way, and it never ends
+        return Reply::endless_body(64);
+    });
+    start();
+    wait_finished();
+    ASSERT_EQ(count("item_done"), 1);
+    DownloadResult result;
+    for (const Event& e : events)
+        if (e.kind == "item_done")
+            result = e.result;
+    EXPECT_FALSE(result.success);
+    EXPECT_EQ(result.error, "Stopped");
+    ASSERT_EQ(result.attempts.size(), 1);
+    EXPECT_EQ(result.attempts[0].source, "Unpaywall");
+    EXPECT_TRUE(world.requests("semantic_scholar").empty());
+}
+
 TEST_F(WorkerTest, UncreatableOutputFolderStillFinishes) {
     const QString blocker = ws.path("a-file");
     vellumark::test::write_file(blocker, {});
@@ -399,4 +427,23 @@ TEST_F(WorkerTest, UncreatableOutputFolderStillFinishes) {
         << events[1].text.toStdString();
     EXPECT_EQ(events[2].kind, "finished");
     EXPECT_TRUE(download_requests().empty());
+}
+
+TEST_F(WorkerTest, TheSameDoiTwiceRunsOnceWhenDuplicatesAreDropped) {
+    world.route("ncbi", "pmc/utils/idconv/v1\\.0/",
+                Reply::json(R"({"status":"ok","records":[{"pmid":123,"doi":"10.5555/Dup"}]})"));
+    on_shelf = {"10.5555/dup"};
+    make({"10.5555/dup", "10.5555/DUP", "PMID: 123", "10.5555/other"}, 1, {}, true);
+    QStringList dropped;
+    QObject::connect(
+        worker.get(), &DownloadWorker::duplicate_dropped, &receiver,
+        [&](const QString& line, const QString& doi) { dropped << line + " -> " + doi; });
+    start();
+    wait_finished();
+    EXPECT_EQ(texts("item_started"), (QStringList{"10.5555/dup", "10.5555/other"}));
+    EXPECT_EQ(dropped, (QStringList{"10.5555/DUP -> 10.5555/DUP", "PMID: 123 -> 10.5555/Dup"}));
+    EXPECT_EQ(count("item_done"), 2);
+    EXPECT_TRUE(texts("log_msg").contains(
+        QStringLiteral("Duplicates dropped: 2 (the same DOI more than once)")))
+        << texts("log_msg").join('\n').toStdString();
 }

@@ -67,10 +67,8 @@ TEST_F(RunTest, ARunFillsRowsCardsProgressLogAndTheRunLog) {
     EXPECT_EQ(table->item(2, ResultsTable::COL_DOI)->toolTip(), cell(2, 0));
     EXPECT_EQ(table->item(0, ResultsTable::COL_TITLE)->toolTip(),
               QStringLiteral("Paper 10.5555/ok1"));
-    EXPECT_EQ(table->item(0, ResultsTable::COL_SOURCE)->toolTip(), QStringLiteral("Unpaywall"));
-    EXPECT_TRUE(table->item(1, ResultsTable::COL_FILE)
-                    ->toolTip()
-                    .startsWith(QStringLiteral("All sources exhausted\n")));
+    EXPECT_EQ(table->item(1, ResultsTable::COL_FILE)->toolTip(),
+              QStringLiteral("All sources exhausted"));
     EXPECT_EQ(cell(2, ResultsTable::COL_FILE), QStringLiteral("10.5555_found.pdf"));
     EXPECT_EQ(window->results_table()->item(0, ResultsTable::COL_STATUS)->foreground().color(),
               QColor(QStringLiteral("#56d364")));

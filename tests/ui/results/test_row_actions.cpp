@@ -248,7 +248,7 @@ TEST_F(RowActionsTest, WhatTheDesktopCannotOpenIsToldInTheStatusBarAndTheLog) {
     const QString pdf = saved_file(QStringLiteral("a.pdf"));
     add_row(QStringLiteral("10.1/a"), test::saved_result(QStringLiteral("10.1/a"), {}, pdf));
     select_rows({0});
-    prompts::queue_open_refusal();
+    prompts::queue_open_failure();
     choose("ctx_open_pdf");
     const QString told = QStringLiteral("Could not open ") + pdf;
     EXPECT_TRUE(window->statusBar()->currentMessage().startsWith(told));

@@ -87,7 +87,7 @@ protected:
         QObject::connect(r, &RunController::log, [=](const QString& text, const QString& level) {
             note(QStringLiteral("log ") + level + QLatin1Char(' ') + text);
         });
-        QObject::connect(r, &RunController::finished, [=](const RunEnd& end) {
+        QObject::connect(r, &RunController::finished, [=, this](const RunEnd& end) {
             last_end = end;
             note(QStringLiteral("finished"));
         });
