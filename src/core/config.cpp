@@ -233,6 +233,11 @@ bool SettingsView::has_own_email() const {
     return config::is_own_contact(email());
 }
 
+bool SettingsView::email_asked() const {
+    auto it = _settings.find("email_asked");
+    return it != _settings.end() && it->is_boolean() && it->get<bool>();
+}
+
 int SettingsView::threads() const {
     auto it = _settings.find("threads");
     if (it == _settings.end() || !it->is_number_integer())

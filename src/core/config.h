@@ -77,6 +77,7 @@ public:
     QString theme() const;
     QString email() const;
     bool has_own_email() const; // an address of the user's own is set, not the placeholder
+    bool email_asked() const;   // the user was asked once for an address; absent means not
     QString out_dir() const;
     int threads() const; // 1 to 10
     QString proxy() const;

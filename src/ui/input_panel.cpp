@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -159,6 +160,10 @@ void InputPanel::set_lang(const QString& lang) {
     _stop_btn->setText(key("btn_stop"));
 }
 
+void InputPanel::focus_input() {
+    _doi_input->setFocus(Qt::OtherFocusReason);
+}
+
 void InputPanel::set_controls(const RunControls& controls) {
     _start_btn->setEnabled(controls.start);
     _pause_btn->setEnabled(controls.pause);
@@ -183,17 +188,21 @@ void InputPanel::append_lines(const QStringList& lines) {
 
 void InputPanel::paste_dois() {
     const QString pasted = QApplication::clipboard()->text();
-    if (pasted.isEmpty())
+    if (pasted.trimmed().isEmpty()) {
+        emit status_message(_tr(QStringLiteral("status_clipboard_empty")));
         return;
+    }
     _doi_input->setPlainText(
         (_doi_input->toPlainText().trimmed() + QLatin1Char('\n') + pasted).trimmed());
 }
 
 void InputPanel::import_file() {
-    const QString path = prompts::open_file_name(this, _tr(QStringLiteral("import_dialog")),
-                                                 _tr(QStringLiteral("import_filter")));
+    const QString path = prompts::open_file_name(
+        this, _tr(QStringLiteral("import_dialog")), _tr(QStringLiteral("import_filter")),
+        _import_dir.isEmpty() ? _start_folder : _import_dir);
     if (path.isEmpty())
         return;
+    _import_dir = QFileInfo(path).absolutePath();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         prompts::warning(this, _tr(QStringLiteral("msg_import_err")), file.errorString());

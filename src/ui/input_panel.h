@@ -33,6 +33,10 @@ public:
     void append_lines(const QStringList& lines);
     // As wide as its rows of buttons need in the language and theme in force.
     void fit_width();
+    // The keyboard starts in the box of lines.
+    void focus_input();
+    // Where the import chooser opens until a file has been imported (then in that file's folder).
+    void set_start_folder(const QString& folder) { _start_folder = folder; }
 
     void paste_dois();
     void import_file();
@@ -44,6 +48,7 @@ signals:
     void stop_requested();
     void settings_requested();
     void log(const QString& message, const QString& level);
+    void status_message(const QString& text);
 
 private:
     QString _tr(const QString& key, const TrArgs& args = {}) const { return t(_lang, key, args); }
@@ -62,6 +67,8 @@ private:
     QPushButton* _pause_btn = nullptr;
     QPushButton* _resume_btn = nullptr;
     QPushButton* _stop_btn = nullptr;
+    QString _start_folder;
+    QString _import_dir; // of the last file imported
 };
 
 } // namespace vellumark

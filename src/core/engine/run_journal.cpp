@@ -97,21 +97,36 @@ void RunJournal::_release() {
     }
 }
 
-QStringList RunJournal::finish() {
+bool RunJournal::record_again(const DownloadResult& result, const QString& sent) {
+    for (qsizetype i = _entries.size() - 1; i >= 0; --i) {
+        Entry& entry = _entries[i];
+        if (!entry.replaced && (entry.result.doi == sent || entry.result.original == sent)) {
+            entry.replaced = true;
+            break;
+        }
+    }
+    return record(result);
+}
+
+QStringList RunJournal::finish(std::optional<int> not_started) {
     for (Entry& entry : _entries)
         entry.complete = true;
     _release();
     const QList<DownloadResult> all = results();
     if (!_provenance_path.isEmpty())
         append_line(_provenance_path, end_mark(all));
-    return run_summary(all);
+    QStringList summary = run_summary(all, not_started);
+    if (not_started && !_log_path.isEmpty())
+        append_run_log_line(_log_path, summary.first());
+    return summary;
 }
 
 QList<DownloadResult> RunJournal::results() const {
     QList<DownloadResult> results;
     results.reserve(_entries.size());
     for (const Entry& entry : _entries)
-        results.append(entry.result);
+        if (!entry.replaced)
+            results.append(entry.result);
     return results;
 }
 

@@ -21,6 +21,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace vellumark {
 
@@ -43,6 +44,10 @@ public:
     // be written (the result is collected all the same). A saved PDF's record waits for its
     // check; any other result's record is complete at once.
     bool record(const DownloadResult& result);
+    // The same, for a result of a line sent again on its own into a finished run: it takes the
+    // place of the earlier result of that line (the one whose DOI or input line is `sent`), so
+    // the run's summary counts every line once.
+    bool record_again(const DownloadResult& result, const QString& sent);
     // The checked form of a collected saved PDF's result replaces it and completes its record.
     void record_check(const DownloadResult& checked);
 
@@ -52,8 +57,9 @@ public:
     void set_record_listener(RecordListener listener) { _listener = std::move(listener); }
 
     // Completes the records of results that were never checked, as they are, writes the end mark
-    // and gives the summary of the run.
-    QStringList finish();
+    // and gives the summary of the run. A run stopped with lines never started says so in the
+    // summary's first line, which then also ends the run log.
+    QStringList finish(std::optional<int> not_started = std::nullopt);
 
     const QString& log_path() const { return _log_path; }
     const QString& provenance_path() const { return _provenance_path; }
@@ -64,6 +70,7 @@ private:
         DownloadResult result;
         QDateTime time; // when the result arrived
         bool complete = false;
+        bool replaced = false; // by the result of the same line sent again
     };
 
     void _release();

@@ -66,8 +66,8 @@ ReportPaper paper_of(const Json& record) {
     paper.copy = r.copy;
     for (const SourceAttempt& a : deciding_attempts(r))
         paper.reasons << a.source + QStringLiteral(": ") + a.detail;
-    if (paper.failure == FailureCategory::TitleNotFound && paper.reasons.isEmpty())
-        paper.reasons << r.error;
+    if (!r.success && paper.reasons.isEmpty() && !failure_reason(r).isEmpty())
+        paper.reasons << failure_reason(r);
     return paper;
 }
 

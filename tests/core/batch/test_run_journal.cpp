@@ -142,6 +142,39 @@ TEST_F(RunJournalTest, FinishingWritesTheUncheckedAsTheyAreAndSumsUp) {
 
 } // namespace
 
+namespace {
+
+TEST_F(RunJournalTest, ALineSentAgainTakesThePlaceOfItsEarlierResult) {
+    journal.record(saved("10.1/a"));
+    journal.record(failed("10.1/b"));
+    journal.record(failed("10.1/c"));
+    journal.finish();
+    DownloadResult again = saved("10.1/b");
+    again.original = QStringLiteral("10.1/b");
+    journal.record_again(again, QStringLiteral("10.1/b"));
+    EXPECT_EQ(journal.finish().first(), QStringLiteral("Summary: 2 succeeded, 1 failed"))
+        << "b counted once, as it is now";
+    EXPECT_EQ(journal.results().size(), 3);
+}
+
+TEST_F(RunJournalTest, AStoppedRunCountsTheLinesNeverStartedAndEndsTheRunLogWithThem) {
+    journal.record(saved("10.1/a"));
+    journal.record(failed("10.1/b"));
+    const QString line = QStringLiteral("Stopped: 1 succeeded, 1 failed, 5 not started");
+    EXPECT_EQ(journal.finish(5).first(), line);
+    EXPECT_TRUE(QString::fromUtf8(test::read_all(journal.log_path())).trimmed().endsWith(line));
+}
+
+TEST_F(RunJournalTest, ACompleteRunLeavesTheRunLogEndingWithItsLastBlock) {
+    journal.record(failed("10.1/b"));
+    journal.finish();
+    EXPECT_TRUE(QString::fromUtf8(test::read_all(journal.log_path()))
+                    .trimmed()
+                    .endsWith(QString(70, QLatin1Char('='))));
+}
+
+} // namespace
+
 TEST(RunJournalFiles, TwoRunsOfTheSameSecondKeepTheirOwnFiles) {
     test::TempWorkspace ws;
     const QDateTime start = QDateTime::currentDateTime();

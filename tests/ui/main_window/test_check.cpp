@@ -31,8 +31,20 @@ protected:
         ASSERT_TRUE(wait_for_run_end());
     }
 
+    // The check's line of the file cell's tooltip, which starts with the whole path.
     QString file_tooltip(int row) const {
-        return window->results_table()->item(row, ResultsTable::COL_FILE)->toolTip();
+        const QStringList lines =
+            window->results_table()->item(row, ResultsTable::COL_FILE)->toolTip().split('\n');
+        for (const QString& line : lines)
+            if (line.startsWith(QStringLiteral("Right-paper check")))
+                return line;
+        return {};
+    }
+    QString file_path_tip(int row) const {
+        return window->results_table()
+            ->item(row, ResultsTable::COL_FILE)
+            ->toolTip()
+            .section(QLatin1Char('\n'), 0, 0);
     }
 
     // The log's lines with their colours, as "#colour text" (rich text drops leading spaces).
@@ -53,6 +65,7 @@ TEST_F(CheckTest, TheVerdictIsInTheTooltipAnUnverifiedFileIsWarnedOfAndTheRunSum
     EXPECT_EQ(file_tooltip(1), QStringLiteral("Right-paper check: title match"));
     EXPECT_EQ(file_tooltip(2), QStringLiteral("Right-paper check: unverified"));
     EXPECT_EQ(file_tooltip(3), QString()) << "nothing saved, nothing checked";
+    EXPECT_EQ(file_path_tip(0), window->results_table()->result(0)->path) << "the whole path";
     EXPECT_EQ(window->results_table()->result(0)->verification, QStringLiteral("verified"));
 
     const QStringList lines = log_lines();
