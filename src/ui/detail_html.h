@@ -28,9 +28,10 @@ QString vol_issue(const QString& volume, const QString& issue, const QString& pa
 QString doi_link(const QString& resolver_base, const QString& doi);
 
 // One ref-item div per reference, numbered from 1: the title cut to title_limit characters
-// (else the author, else an "untitled" mark), the year and journal, and the DOI link.
+// (else the author, else an "untitled" mark in untitled_colour), the year and journal, and the
+// DOI link.
 QString reference_items(const QList<ReferenceEntry>& refs, const QString& resolver_base,
-                        qsizetype title_limit);
+                        qsizetype title_limit, const QString& untitled_colour);
 
 qsizetype count_with_doi(const QList<ReferenceEntry>& refs);
 

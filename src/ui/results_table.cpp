@@ -3,8 +3,9 @@
 #include "engine/run_log.h"
 #include "i18n.h"
 #include "row_actions.h"
+#include "theme_colours.h"
 
-#include <QColor>
+#include <QEvent>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QHeaderView>
@@ -16,14 +17,13 @@ namespace vellumark {
 
 namespace {
 
-const QString PENDING_COLOUR = QStringLiteral("#4a7099");
-const QString DOWNLOADING_COLOUR = QStringLiteral("#f0ad4e");
-const QString SUCCESS_COLOUR = QStringLiteral("#56d364");
-const QString FAILURE_COLOUR = QStringLiteral("#f47067");
-const QString SOURCE_COLOUR = QStringLiteral("#58a6ff");
-const QString TITLE_COLOUR = QStringLiteral("#a0b8d0");
-const QString RETRY_ALL_COLOUR = QStringLiteral("#f0ad4e");
-const QString RETRY_ONE_COLOUR = QStringLiteral("#c9a227");
+// A cell's colour by meaning, so that a theme switch can give it the new theme's value.
+constexpr int INK_ROLE = Qt::UserRole + 1;
+
+void paint(QTableWidgetItem* cell, Ink which) {
+    cell->setData(INK_ROLE, int(which));
+    cell->setForeground(ink(which));
+}
 
 } // namespace
 
@@ -122,7 +122,7 @@ int ResultsTable::append_pending(const QString& text, const QString& pending_wor
     _ids_by_text[text].append(id);
     insertRow(row);
     _cell(row, COL_DOI)->setText(text);
-    _set_status(row, pending_word, PENDING_COLOUR);
+    _set_status(row, pending_word, Ink::Pending);
     for (int column = COL_SOURCE; column < COLUMN_COUNT; ++column)
         _cell(row, column);
     return row;
@@ -139,6 +139,7 @@ void ResultsTable::clear_rows() {
     _failure = 0;
     setRowCount(0);
     emit rows_removed(gone);
+    _forget_paper(gone);
 }
 
 void ResultsTable::remove_rows(QList<int> rows) {
@@ -159,6 +160,14 @@ void ResultsTable::remove_rows(QList<int> rows) {
         removeRow(row);
     }
     emit rows_removed(gone);
+    _forget_paper(gone);
+}
+
+void ResultsTable::_forget_paper(const QList<RowId>& gone) {
+    if (_paper_row == 0 || !gone.contains(_paper_row))
+        return;
+    _paper_row = 0;
+    emit paper_removed();
 }
 
 int ResultsTable::row_of(RowId id) const {
@@ -202,10 +211,10 @@ int ResultsTable::row_awaiting_check(const DownloadResult& checked) const {
 
 void ResultsTable::show_downloading(int row, const QString& word) {
     _slots[row].started = true;
-    _set_status(row, word, DOWNLOADING_COLOUR);
+    _set_status(row, word, Ink::Downloading);
 }
 
-void ResultsTable::show_status(int row, const QString& word, const QString& colour) {
+void ResultsTable::show_status(int row, const QString& word, Ink colour) {
     _set_status(row, word, colour);
 }
 
@@ -217,14 +226,14 @@ void ResultsTable::show_result(int row, const DownloadResult& result, const QStr
     slot.started = true;
     _count(result, +1);
 
-    _set_status(row, status_word, result.success ? SUCCESS_COLOUR : FAILURE_COLOUR);
+    _set_status(row, status_word, result.success ? Ink::Succeeded : Ink::Failed);
     QTableWidgetItem* source = _cell(row, COL_SOURCE);
     source->setText(result.source);
-    source->setForeground(QColor(SOURCE_COLOUR));
+    paint(source, Ink::Source);
     QTableWidgetItem* file = _cell(row, COL_FILE);
     file->setText(file_or_error(result));
     file->setToolTip(QString()); // until this result's check arrives
-    _cell(row, COL_TITLE)->setForeground(QColor(TITLE_COLOUR));
+    paint(_cell(row, COL_TITLE), Ink::Title);
     _show_title(row);
     _show_attachment(row);
 }
@@ -312,10 +321,23 @@ QTableWidgetItem* ResultsTable::_cell(int row, int column) {
     return cell;
 }
 
-void ResultsTable::_set_status(int row, const QString& word, const QString& colour) {
+void ResultsTable::_set_status(int row, const QString& word, Ink colour) {
     QTableWidgetItem* status = _cell(row, COL_STATUS);
     status->setText(word);
-    status->setForeground(QColor(colour));
+    paint(status, colour);
+}
+
+void ResultsTable::changeEvent(QEvent* event) {
+    QTableWidget::changeEvent(event);
+    if (event->type() == QEvent::StyleChange)
+        _repaint_inks();
+}
+
+void ResultsTable::_repaint_inks() {
+    for (int row = 0; row < rowCount(); ++row)
+        for (int column = 0; column < columnCount(); ++column)
+            if (QTableWidgetItem* cell = item(row, column); cell && cell->data(INK_ROLE).isValid())
+                paint(cell, Ink(cell->data(INK_ROLE).toInt()));
 }
 
 void ResultsTable::_count(const DownloadResult& result, int delta) {
@@ -360,7 +382,7 @@ void ResultsTable::mark_retrying(const QList<RowId>& rows, bool single) {
     for (const RowId id : rows)
         if (const int row = row_of(id); row >= 0)
             _set_status(row, _tr(QStringLiteral("retrying_text")),
-                        single ? RETRY_ONE_COLOUR : RETRY_ALL_COLOUR);
+                        single ? Ink::RetryOne : Ink::RetryAll);
 }
 
 void ResultsTable::_on_selection_changed() {
@@ -368,6 +390,7 @@ void ResultsTable::_on_selection_changed() {
     if (rows.isEmpty())
         return;
     const int row = rows.first().row();
+    _paper_row = row_id(row);
     // A row with a result names its paper by the result: a title line's row shows the title in
     // its DOI column, and a translated row shows the translation in its title column.
     if (const auto& held = result(row); held && !held->doi.trimmed().isEmpty()) {

@@ -14,6 +14,7 @@
 #include "engine/records.h"
 #include "net/endpoints.h"
 #include "row_records.h"
+#include "theme_colours.h"
 
 #include <QHash>
 #include <QList>
@@ -85,7 +86,7 @@ public:
 
     void show_downloading(int row, const QString& word);
     // Any other word in the status column, in the given colour (a retry's "Retrying").
-    void show_status(int row, const QString& word, const QString& colour);
+    void show_status(int row, const QString& word, Ink colour);
     // Stores the result in the row's slot, replacing what was there, and fills its cells.
     void show_result(int row, const DownloadResult& result, const QString& status_word);
     // Gives the row's result a translated title, or takes it away (nullopt), and shows it.
@@ -103,10 +104,15 @@ public:
     // The rows that have a selected cell, each once, in ascending order.
     QList<int> selected_rows() const;
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 signals:
     void rows_removed(const QList<vellumark::RowId>& rows);
     // The paper of the row just selected.
     void paper_selected(const QString& doi, const QString& title);
+    // The row whose paper was last selected is gone (removed, or the table cleared).
+    void paper_removed();
 
 private:
     struct Slot {
@@ -117,7 +123,9 @@ private:
     };
 
     QTableWidgetItem* _cell(int row, int column);
-    void _set_status(int row, const QString& word, const QString& colour);
+    void _set_status(int row, const QString& word, Ink colour);
+    // Gives every coloured cell its colour in the theme now installed.
+    void _repaint_inks();
     void _show_title(int row);
     void _show_attachment(int row);
     void _count(const DownloadResult& result, int delta);
@@ -126,12 +134,14 @@ private:
     QString _tr(const QString& key) const;
     void _set_header_texts();
     void _on_selection_changed();
+    void _forget_paper(const QList<RowId>& gone);
 
     // Rows are only ever appended or removed, so identities grow from the top row down and a
     // row is found from its identity by bisection.
     QList<Slot> _slots;
     QHash<QString, QList<RowId>> _ids_by_text;
     RowId _last_id = 0;
+    RowId _paper_row = 0; // none
     int _success = 0;
     int _failure = 0;
     QString _lang = QStringLiteral("en");
