@@ -210,6 +210,7 @@ void MainWindow::_connect_parts() {
             &MainWindow::_on_download_citations);
     connect(_table, &ResultsTable::paper_selected, _detail_panel,
             &LiteratureDetailPanel::set_literature);
+    connect(_table, &ResultsTable::paper_removed, _detail_panel, &LiteratureDetailPanel::clear);
 }
 
 void MainWindow::_update_stats() {
