@@ -2,14 +2,12 @@
 // first paint, then its idle memory: bench_startup_window START_NS
 #include "application.h"
 #include "main_window.h"
-#include "net/session.h"
 #include "shown_probe.h"
 
 #include <cstdlib>
 
 int main(int argc, char** argv) {
     const qint64 start_ns = argc > 1 ? std::atoll(argv[1]) : 0;
-    vellumark::init_http();
     QApplication app(argc, argv);
     vellumark::prepare_application();
     vellumark::MainWindow window;

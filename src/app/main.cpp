@@ -2,12 +2,10 @@
 // the arguments go to Qt alone.
 #include "application.h"
 #include "main_window.h"
-#include "net/session.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv) {
-    vellumark::init_http();
     QApplication app(argc, argv);
     vellumark::prepare_application();
     vellumark::MainWindow window;

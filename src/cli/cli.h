@@ -61,9 +61,14 @@ enum class Positionals { EXACTLY_ONE, ONE_OR_MORE };
 std::optional<ParsedArgs> parse_args(const QStringList& args, const QStringList& value_options,
                                      Positionals count, const QString& wrong_count);
 
-// The settings of --config FILE, or of the user's config.json.
-Settings load_settings(const ParsedArgs& parsed);
+// The settings of --config FILE, or of the user's config.json. A file given with --config that
+// cannot be used is an error, printed with the file's name, and nothing is returned; the user's
+// own file falls back to the defaults with a note. Entries of the wrong type are noted either way.
+std::optional<Settings> load_settings(const ParsedArgs& parsed);
 QString settings_path(const ParsedArgs& parsed);
+// Writes the settings where load_settings read them; false, with the error printed, when the
+// file cannot be written.
+bool save_settings(const Settings& settings, const ParsedArgs& parsed);
 
 // Says once per process on standard error, while the contact e-mail of these settings is still
 // the placeholder, that Unpaywall and Crossref ask for the user's own address and where to set it.

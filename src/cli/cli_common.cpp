@@ -59,19 +59,43 @@ QString settings_path(const ParsedArgs& parsed) {
     return parsed.options.value(QStringLiteral("--config"), config::config_path());
 }
 
-Settings load_settings(const ParsedArgs& parsed) {
-    return config::load(settings_path(parsed));
+std::optional<Settings> load_settings(const ParsedArgs& parsed) {
+    const QString path = settings_path(parsed);
+    config::ReadSettings read = config::read(path);
+    for (const QString& problem : read.problems)
+        print_err(QStringLiteral("vellumark-cli: settings file '%1': %2").arg(path, problem));
+    if (read.error.isEmpty())
+        return std::move(read.settings);
+    if (parsed.options.contains(QStringLiteral("--config"))) {
+        print_err(QStringLiteral("vellumark-cli: cannot use the settings file '%1': %2")
+                      .arg(path, read.error));
+        return std::nullopt;
+    }
+    print_err(QStringLiteral("vellumark-cli: cannot use the settings file '%1': %2; the default "
+                             "settings are used")
+                  .arg(path, read.error));
+    return std::move(read.settings);
+}
+
+bool save_settings(const Settings& settings, const ParsedArgs& parsed) {
+    const QString path = settings_path(parsed);
+    const QString error = config::write(settings, path);
+    if (!error.isEmpty())
+        print_err(QStringLiteral("vellumark-cli: cannot write the settings file '%1': %2")
+                      .arg(path, error));
+    return error.isEmpty();
 }
 
 void note_placeholder_email(const Settings& settings, const QString& settings_file) {
-    if (SettingsView(settings).email() != QLatin1String(config::PLACEHOLDER_EMAIL))
+    if (SettingsView(settings).has_own_email())
         return;
     static std::once_flag told;
     std::call_once(told, [&] {
         print_err(QStringLiteral(
-                      "note: the contact e-mail is still the built-in placeholder. Unpaywall and "
-                      "Crossref ask for your own address: set \"email\" in %1 (or in the "
-                      "window's Settings dialog).")
+                      "note: no contact e-mail is set. Crossref is asked without one, at the pace "
+                      "of its public pool (5 requests a second, 1 at a time; with yours: 10 and "
+                      "3), and Unpaywall gets the built-in placeholder. Set \"email\" in %1 (or "
+                      "in the window's Settings dialog).")
                       .arg(settings_file));
     });
 }

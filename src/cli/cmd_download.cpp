@@ -294,7 +294,7 @@ int run_batch(const Options& options, const Settings& settings) {
     BatchReport report(journal, total);
     report.connect_to(worker);
     InterruptWatch interrupt([&] {
-        report.note(QStringLiteral("Stopping: running downloads finish first "
+        report.note(QStringLiteral("Stopping: running transfers end within a second "
                                    "(Ctrl-C again ends at once)"));
         worker.stop();
     });
@@ -321,7 +321,10 @@ int run(const QStringList& args) {
         {QStringLiteral("--skip-existing")});
     if (!parsed)
         return EXIT_BAD_USAGE;
-    const Settings settings = load_settings(*parsed);
+    const auto loaded = load_settings(*parsed);
+    if (!loaded)
+        return EXIT_BAD_USAGE;
+    const Settings& settings = *loaded;
     const auto options = parse_options(*parsed, settings);
     if (!options)
         return EXIT_BAD_USAGE;

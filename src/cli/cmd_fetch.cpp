@@ -50,7 +50,10 @@ int run(const QStringList& args) {
         return usage_error(QStringLiteral("fetch takes exactly one DOI"));
     const QString doi = parsed->positional.first();
 
-    const Settings settings = load_settings(*parsed);
+    const auto loaded = load_settings(*parsed);
+    if (!loaded)
+        return EXIT_BAD_USAGE;
+    const Settings& settings = *loaded;
     note_placeholder_email(settings, settings_path(*parsed));
     const QString out_dir =
         parsed->options.value(QStringLiteral("--out"), SettingsView(settings).out_dir());

@@ -13,7 +13,10 @@ int run(const QStringList& args) {
                                    QStringLiteral("meta takes exactly one DOI"));
     if (!parsed)
         return EXIT_BAD_USAGE;
-    const Settings settings = load_settings(*parsed);
+    const auto loaded = load_settings(*parsed);
+    if (!loaded)
+        return EXIT_BAD_USAGE;
+    const Settings& settings = *loaded;
 
     FetchWorker worker(parsed->positional.first().trimmed(), SettingsView(settings).proxy(),
                        Endpoints::from_settings(settings));

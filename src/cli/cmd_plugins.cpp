@@ -14,34 +14,23 @@ Json info_json(const PluginInfo& info) {
                 {"author", to_std(info.author)},   {"enabled", info.enabled}};
 }
 
-int report(const PluginActionResult& result) {
-    if (result.success)
-        print_out(result.message);
-    else
-        print_err(result.message);
-    return result.success ? EXIT_ALL_OK : EXIT_SOME_FAILED;
-}
-
 // enable/disable give only a flag: false for an unknown id, or when the plug-in's hook failed
-// (its diagnostic has been printed then).
-int report_toggle(PluginManager& manager, const QString& id, bool enable) {
-    if (!manager.get_plugin(id)) {
-        print_err(QStringLiteral("Plugin not found"));
-        return EXIT_SOME_FAILED;
-    }
-    const bool ok = enable ? manager.enable_plugin(id) : manager.disable_plugin(id);
-    if (!ok)
-        return EXIT_SOME_FAILED;
-    print_out(enable ? QStringLiteral("Plugin enabled") : QStringLiteral("Plugin disabled"));
-    return EXIT_ALL_OK;
+// (its diagnostic has been printed then, so the message stays empty).
+PluginActionResult toggle(PluginManager& manager, const QString& id, bool enable) {
+    if (!manager.get_plugin(id))
+        return {false, QStringLiteral("Plugin not found")};
+    if (!(enable ? manager.enable_plugin(id) : manager.disable_plugin(id)))
+        return {false, {}};
+    return {true, enable ? QStringLiteral("Plugin enabled") : QStringLiteral("Plugin disabled")};
 }
 
-int run_action(PluginManager& manager, const QString& action, const QString& argument) {
+PluginActionResult run_action(PluginManager& manager, const QString& action,
+                              const QString& argument) {
     if (action == QLatin1String("install"))
-        return report(manager.install_plugin(argument));
+        return manager.install_plugin(argument);
     if (action == QLatin1String("uninstall"))
-        return report(manager.uninstall_plugin(argument));
-    return report_toggle(manager, argument, action == QLatin1String("enable"));
+        return manager.uninstall_plugin(argument);
+    return toggle(manager, argument, action == QLatin1String("enable"));
 }
 
 int run(const QStringList& args) {
@@ -57,19 +46,29 @@ int run(const QStringList& args) {
         return usage_error(QStringLiteral(
             "usage: plugins list | install FILE | uninstall ID | enable ID | disable ID"));
 
-    Settings settings = load_settings(*parsed);
+    auto loaded = load_settings(*parsed);
+    if (!loaded)
+        return EXIT_BAD_USAGE;
+    Settings& settings = *loaded;
     PluginManager manager(default_plugins_dir(), settings, print_err);
     if (action == QLatin1String("list")) {
         for (const PluginInfo& info : manager.list_plugins())
             print_out(to_qstring(json_dump(info_json(info))));
         return EXIT_ALL_OK;
     }
-    const int status = run_action(manager, action, words[1]);
+    const PluginActionResult result = run_action(manager, action, words[1]);
+    if (!result.success) {
+        if (!result.message.isEmpty())
+            print_err(result.message);
+        return EXIT_SOME_FAILED;
+    }
     // Written after every change, as the plug-in manager dialog does; after an install this also
-    // keeps the id that the install enabled, which the dialog leaves to its next write.
-    if (status == EXIT_ALL_OK)
-        config::save(settings, settings_path(*parsed));
-    return status;
+    // keeps the id that the install enabled, which the dialog leaves to its next write. The
+    // success is told only once it is on disk.
+    if (!save_settings(settings, *parsed))
+        return EXIT_BAD_USAGE;
+    print_out(result.message);
+    return EXIT_ALL_OK;
 }
 
 const CommandRegistration reg(

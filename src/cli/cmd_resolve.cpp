@@ -12,9 +12,13 @@ int run(const QStringList& args) {
                                    QStringLiteral("resolve needs at least one line"));
     if (!parsed)
         return EXIT_BAD_USAGE;
-    const Settings settings = load_settings(*parsed);
+    const auto loaded = load_settings(*parsed);
+    if (!loaded)
+        return EXIT_BAD_USAGE;
+    const Settings& settings = *loaded;
     const QString proxy = SettingsView(settings).proxy();
     const Endpoints endpoints = Endpoints::from_settings(settings);
+    note_placeholder_email(settings, settings_path(*parsed));
 
     int code = EXIT_ALL_OK;
     for (const QString& line : parsed->positional) {

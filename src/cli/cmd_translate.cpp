@@ -15,7 +15,10 @@ int run(const QStringList& args) {
                                    QStringLiteral("translate needs at least one title"));
     if (!parsed)
         return EXIT_BAD_USAGE;
-    const Settings settings = load_settings(*parsed);
+    const auto loaded = load_settings(*parsed);
+    if (!loaded)
+        return EXIT_BAD_USAGE;
+    const Settings& settings = *loaded;
     const QString lang =
         parsed->options.value(QStringLiteral("--lang"), SettingsView(settings).lang());
 

@@ -1,6 +1,6 @@
 #include "cli/cli.h"
 #include "errors.h"
-#include "net/session.h"
+#include "text.h"
 
 #include <QCoreApplication>
 
@@ -52,8 +52,10 @@ const std::vector<Command>& registered_commands() {
     return registry();
 }
 
+// Lines on the terminal carry names and texts from answers and input files: their control
+// characters would reach the terminal as commands.
 void print_err(const QString& line) {
-    std::fputs((line + '\n').toUtf8().constData(), stderr);
+    std::fputs((printable(line) + '\n').toUtf8().constData(), stderr);
     std::fflush(stderr);
 }
 
@@ -72,7 +74,6 @@ int usage_error(const QString& message) {
 
 int main(int argc, char** argv) {
     using namespace vellumark::cli;
-    vellumark::init_http();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Vellumark"));
     QCoreApplication::setOrganizationName(QStringLiteral("Vellumark"));

@@ -65,6 +65,23 @@ void keep_aside(const QString& path, const QByteArray& content) {
     aside.commit();
 }
 
+// The entries of "endpoints" that are not an address each leave their service at its default.
+QStringList endpoint_problems(const Settings& settings) {
+    const auto table = settings.find("endpoints");
+    if (table == settings.end())
+        return {};
+    if (!table->is_object())
+        return {QStringLiteral("\"endpoints\" is not an object: every service keeps its default "
+                               "address")};
+    QStringList problems;
+    for (const auto& [name, base] : table->items())
+        if (!base.is_string())
+            problems << QStringLiteral("\"endpoints\" entry \"%1\" is not a text: the service "
+                                       "keeps its default address")
+                            .arg(to_qstring(name));
+    return problems;
+}
+
 QByteArray file_content(const Settings& settings) {
     return QByteArray::fromStdString(json_dump(settings, 2));
 }
@@ -84,21 +101,59 @@ Settings load() {
     return load(config_path());
 }
 
-Settings load(const QString& path) {
-    Settings settings = DEFAULTS();
+ReadSettings read(const QString& path) {
+    ReadSettings read{DEFAULTS(), {}, {}};
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return read;
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return settings;
-    const QByteArray content = file.readAll();
+    if (info.isDir() || !file.open(QIODevice::ReadOnly)) {
+        read.error = info.isDir() ? QStringLiteral("it is a folder") : file.errorString();
+        return read;
+    }
+    // One byte past the bound tells a file too large, whatever size it declares (or none).
+    const QByteArray content = file.read(MAX_FILE_BYTES + 1);
+    if (content.size() > MAX_FILE_BYTES) {
+        read.error = QStringLiteral("it is larger than %1 MiB").arg(MAX_FILE_BYTES >> 20);
+        return read;
+    }
+    if (content.trimmed().isEmpty())
+        return read; // nothing stored yet
     const std::optional<Json> stored =
         parse_json(std::string_view(content.constData(), content.size()));
     if (!stored || !stored->is_object()) {
+        read.error = stored ? QStringLiteral("it does not hold a JSON object")
+                            : QStringLiteral("it is not valid JSON");
         keep_aside(path, content);
-        return settings;
+        return read;
     }
     for (const auto& [key, value] : stored->items())
-        settings[key] = value;
-    return settings;
+        read.settings[key] = value;
+    read.problems = endpoint_problems(read.settings);
+    return read;
+}
+
+Settings load(const QString& path) {
+    return read(path).settings;
+}
+
+QString write(const Settings& settings, const QString& path) {
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder))
+        return QStringLiteral("cannot create the folder %1").arg(folder);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return file.errorString();
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QByteArray content = file_content(settings);
+    if (file.write(content) != content.size()) {
+        const QString why = file.errorString();
+        file.cancelWriting();
+        return why;
+    }
+    if (!file.commit())
+        return file.errorString();
+    return {};
 }
 
 void save(const Settings& settings) {
@@ -106,14 +161,7 @@ void save(const Settings& settings) {
 }
 
 void save(const Settings& settings, const QString& path) {
-    if (!QDir().mkpath(QFileInfo(path).absolutePath()))
-        return;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return;
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    file.write(file_content(settings));
-    file.commit();
+    write(settings, path);
 }
 
 bool is_saved(const Settings& settings, const QString& path) {
@@ -125,6 +173,11 @@ bool is_saved(const Settings& settings, const QString& path) {
 
 QString SettingsView::_text(const char* key, const QString& fallback) const {
     return json_text(_settings, key, fallback);
+}
+
+bool config::is_own_contact(const QString& email) {
+    const QString address = email.trimmed();
+    return !address.isEmpty() && address != QLatin1String(PLACEHOLDER_EMAIL);
 }
 
 QString SettingsView::lang() const {
@@ -161,6 +214,15 @@ QString SettingsView::ncbi_key() const {
 bool SettingsView::pacing() const {
     auto it = _settings.find("pacing");
     return it == _settings.end() || !it->is_boolean() || it->get<bool>();
+}
+
+bool SettingsView::source_pause() const {
+    auto it = _settings.find("source_pause");
+    return it == _settings.end() || !it->is_boolean() || it->get<bool>();
+}
+
+bool SettingsView::has_own_email() const {
+    return config::is_own_contact(email());
 }
 
 int SettingsView::threads() const {

@@ -19,19 +19,44 @@ inline constexpr const char* APP_NAME = "Vellumark";
 // example.com and is no "your.email@" template), so requests succeed until the user sets theirs.
 inline constexpr const char* PLACEHOLDER_EMAIL = "vellumark.user@vellumark.app";
 
+// An address the user set: neither empty nor the placeholder, which every installation shares
+// and which must never identify anyone to a service that can block it (Crossref's polite pool).
+bool is_own_contact(const QString& email);
+
 const Settings& DEFAULTS();
 
 QString config_path();
 
-// Missing, unreadable or malformed files, and files whose top level is not an object, give the
-// defaults without a message; members of a valid file replace defaults one by one. A file that
-// holds anything but cannot be used is first copied to "config.json.broken" beside it (replacing
-// an earlier copy), so that saving the defaults loses nothing.
+// A settings file is at most this large: anything bigger is no settings file, and reading it
+// whole would cost its size in memory.
+inline constexpr qint64 MAX_FILE_BYTES = qint64(1) << 20;
+
+// What reading a settings file found.
+struct ReadSettings {
+    Settings settings; // the defaults, with the members of a usable file put over them
+    // Why the file could not be used (unreadable, larger than MAX_FILE_BYTES, not JSON, not an
+    // object); empty when it was used or does not exist. The defaults stand then.
+    QString error;
+    // Values of the wrong type that the program does not use, each named; only they fall back
+    // to their defaults.
+    QStringList problems;
+};
+
+// Members of a usable file replace defaults one by one. A file of at most MAX_FILE_BYTES that
+// holds anything but cannot be used is first copied to "config.json.broken" beside it
+// (replacing an earlier copy), so that saving the defaults loses nothing.
+ReadSettings read(const QString& path);
+
+// read's settings, whatever it found.
 Settings load();
 Settings load(const QString& path);
 
 // Replaces the file atomically and makes it readable by its owner only (it holds keys and
-// cookies). Failures are silent: the map in memory stays in force.
+// cookies). Returns an empty text on success, otherwise why the file could not be written; the
+// map in memory stays in force either way.
+QString write(const Settings& settings, const QString& path);
+
+// write, ignoring a failure.
 void save(const Settings& settings);
 void save(const Settings& settings, const QString& path);
 
@@ -51,6 +76,7 @@ public:
     QString lang() const;
     QString theme() const;
     QString email() const;
+    bool has_own_email() const; // an address of the user's own is set, not the placeholder
     QString out_dir() const;
     int threads() const; // 1 to 10
     QString proxy() const;
@@ -62,6 +88,7 @@ public:
     Json plugin_configs() const; // always an object
     Json endpoints() const;      // always an object
     bool pacing() const;         // absent means on
+    bool source_pause() const;   // the pause between sources; absent means on
     QString s2_key() const;      // the optional service keys; absent means none
     QString openalex_key() const;
     QString ncbi_key() const;

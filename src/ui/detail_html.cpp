@@ -1,5 +1,6 @@
 #include "detail_html.h"
 
+#include "literature/abstract_text.h"
 #include "net/endpoints.h"
 #include "text.h"
 
@@ -59,6 +60,16 @@ QString escape_html(const QString& text) {
         .replace(QLatin1Char('>'), QStringLiteral("&gt;"));
 }
 
+QString abstract_html(const QString& abstract) {
+    const QStringList paragraphs = abstract_paragraphs(abstract);
+    if (paragraphs.size() < 2)
+        return escape_html(abstract);
+    QString html;
+    for (const QString& paragraph : paragraphs)
+        html += QStringLiteral("<p>%1</p>").arg(escape_html(paragraph));
+    return html;
+}
+
 QString escape_angles(const QString& text) {
     return QString(text)
         .replace(QLatin1Char('<'), QStringLiteral("&lt;"))
@@ -95,10 +106,14 @@ QString doi_link(const QString& resolver_base, const QString& doi) {
 }
 
 QString reference_items(const QList<ReferenceEntry>& refs, const QString& resolver_base,
-                        qsizetype title_limit, const QString& untitled_colour) {
+                        qsizetype title_limit, const QString& untitled_colour,
+                        const QString& more_text) {
     QString items;
-    for (qsizetype i = 0; i < refs.size(); ++i)
+    const qsizetype shown = std::min(refs.size(), MAX_SHOWN_REFERENCES);
+    for (qsizetype i = 0; i < shown; ++i)
         items += reference_item(int(i + 1), refs[i], resolver_base, title_limit, untitled_colour);
+    if (shown < refs.size())
+        items += QStringLiteral("<p class=\"ref-more\">%1</p>").arg(escape_html(more_text));
     return items;
 }
 

@@ -14,6 +14,9 @@ QString escape_html(const QString& text);
 // Hints and messages: only "<" and ">" replaced.
 QString escape_angles(const QString& text);
 
+// A plain-text abstract, escaped: a single paragraph as it is, several each a <p> of its own.
+QString abstract_html(const QString& abstract);
+
 // The theme's document style sheet; "light" selects the light colours, anything else the dark.
 QString detail_css(const QString& theme);
 // An html document whose head holds the theme's style sheet and whose body holds `body`.
@@ -27,11 +30,17 @@ QString vol_issue(const QString& volume, const QString& issue, const QString& pa
 // percent-encoded and the text escaped, so a DOI from an answer can add no markup.
 QString doi_link(const QString& resolver_base, const QString& doi);
 
-// One ref-item div per reference, numbered from 1: the title cut to title_limit characters
-// (else the author, else an "untitled" mark in untitled_colour), the year and journal, and the
-// DOI link.
+// A page shows at most this many references: tens of thousands would hold up the window for
+// seconds while the page is laid out.
+inline constexpr qsizetype MAX_SHOWN_REFERENCES = 2000;
+
+// One ref-item div per reference, numbered from 1, for the first MAX_SHOWN_REFERENCES: the title
+// cut to title_limit characters (else the author, else an "untitled" mark in untitled_colour),
+// the year and journal, and the DOI link. When there are more, a last paragraph holds more_text
+// (escaped), which says how many.
 QString reference_items(const QList<ReferenceEntry>& refs, const QString& resolver_base,
-                        qsizetype title_limit, const QString& untitled_colour);
+                        qsizetype title_limit, const QString& untitled_colour,
+                        const QString& more_text);
 
 qsizetype count_with_doi(const QList<ReferenceEntry>& refs);
 

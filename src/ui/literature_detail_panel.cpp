@@ -261,7 +261,15 @@ QString LiteratureDetailPanel::_references_html(const QList<ReferenceEntry>& ref
     return QStringLiteral("<h3>%1 %2</h3>")
                .arg(_tr(QStringLiteral("detail_references"), QStringLiteral("References")), count) +
            reference_items(refs, _endpoints.base(QStringLiteral("doi_resolver")),
-                           std::numeric_limits<qsizetype>::max(), _ink(Ink::DetailUntitled));
+                           std::numeric_limits<qsizetype>::max(), _ink(Ink::DetailUntitled),
+                           _more_refs_text(refs));
+}
+
+QString LiteratureDetailPanel::_more_refs_text(const QList<ReferenceEntry>& refs) const {
+    const qsizetype hidden = refs.size() - MAX_SHOWN_REFERENCES;
+    return hidden > 0 ? t(_lang, QStringLiteral("detail_more_refs"),
+                          {{QStringLiteral("n"), QString::number(hidden)}})
+                      : QString();
 }
 
 void LiteratureDetailPanel::_render_info(const LiteratureInfo& info) {
@@ -278,7 +286,7 @@ void LiteratureDetailPanel::_render_info(const LiteratureInfo& info) {
     if (!info.abstract.isEmpty())
         body += QStringLiteral("<h3>%1</h3><div class=\"abstract\">%2</div>")
                     .arg(_tr(QStringLiteral("detail_abstract"), QStringLiteral("Abstract")),
-                         escape_html(info.abstract));
+                         abstract_html(info.abstract));
     body += _references_html(info.references);
     _info = info;
     _show_page(Page::Info, detail_document(_theme, body));
@@ -292,7 +300,7 @@ void LiteratureDetailPanel::_render_local(const QList<ReferenceEntry>& refs) {
             .arg(QString::number(refs.size()), QString::number(count_with_doi(refs)),
                  _ink(Ink::DetailLocalNote)) +
         reference_items(refs, _endpoints.base(QStringLiteral("doi_resolver")), LOCAL_TITLE_CHARS,
-                        _ink(Ink::DetailUntitled));
+                        _ink(Ink::DetailUntitled), _more_refs_text(refs));
     _show_page(Page::Local, detail_document(_theme, body));
 }
 

@@ -58,6 +58,8 @@ signals:
 
 private:
     QString _tr(const QString& key, const QString& fallback) const;
+    // What the reference list says of the references it does not show; empty when it shows all.
+    QString _more_refs_text(const QList<ReferenceEntry>& refs) const;
     QString _dl_text() const;
     // The colour's name in the panel's theme, for a page's inline styles.
     QString _ink(Ink which) const;

@@ -53,7 +53,8 @@ Json to_json_list(const QList<int>& numbers) {
 
 MainWindow::MainWindow(MainWindowOptions options)
     : _options(std::move(options)) {
-    _settings = config::load(_options.config_file);
+    config::ReadSettings read = config::read(_options.config_file);
+    _settings = std::move(read.settings);
     const SettingsView view(_settings);
     _lang = view.lang();
     const QString plugins_dir =
@@ -73,6 +74,7 @@ MainWindow::MainWindow(MainWindowOptions options)
     _connect_parts();
     _apply_lang();
     _restore_geometry();
+    _report_settings_file(read);
     // The theme's sheet and the panel's page are in place already. The file gets the theme key;
     // a start that changes nothing in it leaves it alone.
     _settings["theme"] = view.theme().toStdString();
@@ -266,7 +268,24 @@ void MainWindow::_save_geometry() {
 }
 
 void MainWindow::_save_settings() {
-    config::save(_settings, _options.config_file);
+    if (const QString error = config::write(_settings, _options.config_file); !error.isEmpty())
+        prompts::warning(this, _tr(QStringLiteral("msg_settings_title")),
+                         _tr(QStringLiteral("msg_settings_not_saved"),
+                             {{QStringLiteral("path"), _options.config_file},
+                              {QStringLiteral("error"), error}}));
+}
+
+void MainWindow::_report_settings_file(const config::ReadSettings& read) {
+    if (!read.error.isEmpty())
+        prompts::warning(this, _tr(QStringLiteral("msg_settings_title")),
+                         _tr(QStringLiteral("msg_settings_unusable"),
+                             {{QStringLiteral("path"), _options.config_file},
+                              {QStringLiteral("error"), read.error}}));
+    if (!read.problems.isEmpty())
+        prompts::warning(this, _tr(QStringLiteral("msg_settings_title")),
+                         _tr(QStringLiteral("msg_settings_problems"),
+                             {{QStringLiteral("path"), _options.config_file},
+                              {QStringLiteral("problems"), read.problems.join('\n')}}));
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -68,6 +68,8 @@ private:
     void _restore_splitter_sizes();
     void _save_geometry();
     void _save_settings();
+    // A settings file that could not be used, or entries of it that were not, told in a box.
+    void _report_settings_file(const config::ReadSettings& read);
     void _update_stats();
     void _on_download_citations(const QStringList& dois);
     // The menu table, languages and themes (main_window_menu.cpp).

@@ -424,7 +424,11 @@ void PluginManagerDialog::_close() {
 }
 
 void PluginManagerDialog::_save() {
-    config::save(_config, _config_file);
+    if (const QString error = config::write(_config, _config_file); !error.isEmpty())
+        prompts::critical(
+            this, _tr("error", "Error"),
+            t(_lang, QStringLiteral("msg_settings_not_saved"),
+              {{QStringLiteral("path"), _config_file}, {QStringLiteral("error"), error}}));
 }
 
 } // namespace vellumark

@@ -28,27 +28,37 @@ TestState& test_state() {
     return state;
 }
 
-QMessageBox::StandardButton ask(QWidget* parent, Kind kind, const QString& title,
-                                const QString& text) {
-    TestState& state = test_state();
-    if (state.active) {
-        state.shown.append({kind, title, text});
-        if (state.answers.isEmpty())
-            return kind == Kind::Question ? QMessageBox::No : QMessageBox::Ok;
-        return state.answers.takeFirst();
-    }
+QMessageBox::Icon icon_of(Kind kind) {
     switch (kind) {
     case Kind::Information:
-        return QMessageBox::information(parent, title, text);
+        return QMessageBox::Information;
     case Kind::Warning:
-        return QMessageBox::warning(parent, title, text);
+        return QMessageBox::Warning;
     case Kind::Critical:
-        return QMessageBox::critical(parent, title, text);
+        return QMessageBox::Critical;
     case Kind::Question:
         break;
     }
-    return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No,
-                                 QMessageBox::No);
+    return QMessageBox::Question;
+}
+
+QMessageBox::StandardButton ask(QWidget* parent, Kind kind, const QString& title,
+                                const QString& text) {
+    const bool question = kind == Kind::Question;
+    QMessageBox box(icon_of(kind), title, text,
+                    question ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, parent);
+    if (question)
+        box.setDefaultButton(QMessageBox::No);
+    // Messages carry names and errors from packages, files and answers: markup in them is text.
+    box.setTextFormat(Qt::PlainText);
+    TestState& state = test_state();
+    if (state.active) {
+        state.shown.append({kind, title, text, box.textFormat()});
+        if (state.answers.isEmpty())
+            return question ? QMessageBox::No : QMessageBox::Ok;
+        return state.answers.takeFirst();
+    }
+    return QMessageBox::StandardButton(box.exec());
 }
 
 QString next_file_name(const Chooser& asked) {

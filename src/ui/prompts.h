@@ -30,6 +30,7 @@ struct Shown {
     Kind kind;
     QString title;
     QString text;
+    Qt::TextFormat format; // as the box shows its text
 };
 
 // A file or folder chooser as it was asked for.

@@ -221,7 +221,8 @@ void ResultsPane::export_csv() {
                                                  t(_lang, QStringLiteral("export_filter")));
     if (path.isEmpty())
         return;
-    if (const QString error = write_csv_export(path, results); !error.isEmpty()) {
+    if (const QString error = write_csv_export(path, results, ExportPath::ChosenInDialog);
+        !error.isEmpty()) {
         _log->append_line(t(_lang, QStringLiteral("log_export_failed"),
                             {{QStringLiteral("path"), path}, {QStringLiteral("error"), error}}),
                           QStringLiteral("error"));
@@ -243,7 +244,8 @@ void ResultsPane::tools_export_failed() {
                                 QStringLiteral("Text (*.txt);;CSV (*.csv)"));
     if (path.isEmpty())
         return;
-    if (const QString error = write_failed_doi_list(path, failed); !error.isEmpty()) {
+    if (const QString error = write_failed_doi_list(path, failed, ExportPath::ChosenInDialog);
+        !error.isEmpty()) {
         emit status_message(QStringLiteral("Could not write ") + path + QStringLiteral(": ") +
                             error);
         return;

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QTextDocument>
 
 #include <algorithm>
 #include <functional>
@@ -271,8 +272,9 @@ void ResultsTable::_show_title(int row) {
     cell->setText(result.title.isEmpty()
                       ? translated
                       : translated + QStringLiteral("\n[") + result.title + QLatin1Char(']'));
-    cell->setToolTip(QStringLiteral("Original: ") + result.title +
-                     QStringLiteral("\nTranslated: ") + translated);
+    // Both titles come from services: a tooltip would take markup in them for rich text.
+    cell->setToolTip(Qt::convertFromPlainText(QStringLiteral("Original: ") + result.title +
+                                              QStringLiteral("\nTranslated: ") + translated));
     // One line taller, so the untranslated title stays in view under its translation.
     setRowHeight(row, verticalHeader()->defaultSectionSize() + fontMetrics().lineSpacing());
 }

@@ -5,6 +5,7 @@
 #include "engine/verification.h"
 #include "plugins/plugin_manager.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QFileInfo>
 #include <QThread>
@@ -113,7 +114,7 @@ bool RunController::_open_journal(RunKind kind) {
 DownloadWorker* RunController::_prepare_worker(const QStringList& lines, int threads) {
     RunOptions options = RunOptions::from_settings(_settings, _plugins.get_all_sources());
     options.threads = threads;
-    options.source_pause = _source_pause;
+    options.source_pause = source_pause_of(_settings, _source_pause);
     _worker = std::make_unique<DownloadWorker>(lines, std::move(options));
     _thread = std::make_unique<QThread>();
     _worker->moveToThread(_thread.get());
@@ -219,6 +220,9 @@ bool RunController::close_requested() {
         return true;
     stop_download();
     _release_thread(CLOSE_WAIT_MS);
+    // A run that ended within the wait still has its last reports queued (results of the
+    // downloads the stop cut short, its end): they reach the run log before the window goes.
+    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
     if (!active())
         return true;
     // Downloads still in progress finish first; their results still reach the run log.

@@ -147,6 +147,9 @@ QWidget* SettingsDialog::_build_network_page(const Settings& current) {
     layout->addWidget(_proxy);
     layout->addWidget(caption_for(_tr("email_lbl"), _email, page));
     layout->addWidget(_email);
+    _source_pause = new QCheckBox(_tr(QStringLiteral("source_pause_lbl")), page);
+    _source_pause->setChecked(view.source_pause());
+    layout->addWidget(_source_pause);
 
     _add_key_field(layout, current, "core_key", "core_key_lbl", "CORE API Key");
     _add_key_field(layout, current, "s2_key", "s2_key_lbl", "Semantic Scholar API Key");
@@ -211,6 +214,7 @@ Settings SettingsDialog::get_values() const {
     values["threads"] = _threads->value();
     values["skip_existing"] = _skip_existing->isChecked();
     values["proxy"] = trimmed(_proxy);
+    values["source_pause"] = _source_pause->isChecked();
     for (const KeyField& key : _keys)
         values[key.setting] = trimmed(key.edit);
     return values;

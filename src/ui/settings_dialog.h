@@ -53,6 +53,7 @@ private:
     QLineEdit* _out_dir = nullptr;
     QSpinBox* _threads = nullptr;
     QCheckBox* _skip_existing = nullptr;
+    QCheckBox* _source_pause = nullptr;
     QLineEdit* _proxy = nullptr;
     QLineEdit* _email = nullptr;
     std::vector<KeyField> _keys;

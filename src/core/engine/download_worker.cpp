@@ -45,7 +45,7 @@ DownloadWorker::DownloadWorker(QStringList raw_lines, RunOptions options)
     , options(std::move(options)) {}
 
 void DownloadWorker::stop() {
-    _stop_requested = true;
+    *_stop_requested = true;
 }
 void DownloadWorker::pause() {
     _pause_requested = true;
@@ -71,7 +71,7 @@ void DownloadWorker::run() {
 QList<DownloadWorker::Job> DownloadWorker::_resolve_all() {
     QList<Job> jobs;
     for (const QString& line : raw_lines) {
-        if (_stop_requested)
+        if (*_stop_requested)
             break;
         const ResolvedInput input = resolve_input_line(line, options.proxy, options.endpoints);
         if (input.error == QLatin1String("empty"))
@@ -82,8 +82,9 @@ QList<DownloadWorker::Job> DownloadWorker::_resolve_all() {
         }
         if (input.resolved)
             emit log_msg(QStringLiteral("→ Title resolved: ") +
-                             cut(input.original, RESOLVED_LINE_CHARS) + QStringLiteral(" → ") +
-                             input.doi,
+                             cut(printable(input.original), RESOLVED_LINE_CHARS) +
+                             QStringLiteral(" → ") + input.doi +
+                             QStringLiteral(" (%1)").arg(input.match),
                          LEVEL_DIM);
         jobs.append({input.doi, input.original});
     }
@@ -91,7 +92,7 @@ QList<DownloadWorker::Job> DownloadWorker::_resolve_all() {
 }
 
 void DownloadWorker::_report_unresolved(const ResolvedInput& input) {
-    emit log_msg(QStringLiteral("⚠ ") + input.error, LEVEL_ERROR);
+    emit log_msg(QStringLiteral("⚠ ") + printable(input.error), LEVEL_ERROR);
     DownloadResult result;
     result.doi = input.original;
     result.error = input.error;
@@ -101,7 +102,7 @@ void DownloadWorker::_report_unresolved(const ResolvedInput& input) {
 void DownloadWorker::_download_all(QList<Job> jobs) {
     std::unique_ptr<const PaperDownloader> downloader;
     try {
-        downloader = make_downloader(options);
+        downloader = make_downloader(options, _stop_requested);
     } catch (const std::exception& e) {
         emit log_msg(QStringLiteral("✗ Cannot start downloads: ") + QString::fromUtf8(e.what()),
                      LEVEL_ERROR);
@@ -151,11 +152,11 @@ void DownloadWorker::_download_all(QList<Job> jobs) {
 }
 
 bool DownloadWorker::_wait_until_released() const {
-    if (_stop_requested)
+    if (*_stop_requested)
         return false;
-    while (_pause_requested && !_stop_requested)
+    while (_pause_requested && !*_stop_requested)
         QThread::msleep(PAUSE_POLL_MS);
-    return !_stop_requested;
+    return !*_stop_requested;
 }
 
 int DownloadWorker::_count_finished() {

@@ -18,6 +18,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <memory>
 
 namespace vellumark {
 
@@ -68,7 +69,8 @@ private:
     int _count_finished();
 
     const PdfCheck _pdf_check;
-    std::atomic_bool _stop_requested{false};
+    // Shared with the run's downloader, which ends its transfers on it.
+    const std::shared_ptr<std::atomic_bool> _stop_requested = std::make_shared<std::atomic_bool>();
     std::atomic_bool _pause_requested{false};
     std::atomic_int _finished_count{0};
 };

@@ -1,5 +1,8 @@
 #include "engine/exports.h"
 
+#include "text.h"
+
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringList>
 
@@ -9,8 +12,16 @@ namespace vellumark {
 
 namespace {
 
-QString csv_field(const QString& text) {
+// Cells that spreadsheet programs take for formulas (DOIs and lines from answers and lists can
+// begin so).
+QString defused(const QString& text) {
+    static const QString formula_starts = QStringLiteral("=+-@\t\r");
+    return !text.isEmpty() && formula_starts.contains(text[0]) ? QLatin1Char('\'') + text : text;
+}
+
+QString csv_field(const QString& field) {
     static const QString special = QStringLiteral(",\"\r\n");
+    const QString text = defused(field);
     const bool needs_quotes =
         std::any_of(text.begin(), text.end(), [](QChar c) { return special.contains(c); });
     if (!needs_quotes)
@@ -43,7 +54,7 @@ QByteArray failed_doi_list(const QList<DownloadResult>& results) {
     QByteArray out;
     for (const DownloadResult& r : results)
         if (!r.success)
-            out += (r.doi + QLatin1Char('\n')).toUtf8();
+            out += (printable(r.doi) + QLatin1Char('\n')).toUtf8();
     return out;
 }
 
@@ -61,12 +72,21 @@ QString write_whole_file(const QString& path, const QByteArray& bytes) {
     return {};
 }
 
-QString write_csv_export(const QString& path, const QList<DownloadResult>& results) {
-    return write_whole_file(path, csv_export(results));
+QString write_export_file(const QString& path, const QByteArray& bytes, ExportPath chosen) {
+    if (chosen == ExportPath::Given && QFileInfo(path).isSymLink())
+        return QStringLiteral("%1 is a symbolic link; an export is not written through one")
+            .arg(path);
+    return write_whole_file(path, bytes);
 }
 
-QString write_failed_doi_list(const QString& path, const QList<DownloadResult>& results) {
-    return write_whole_file(path, failed_doi_list(results));
+QString write_csv_export(const QString& path, const QList<DownloadResult>& results,
+                         ExportPath chosen) {
+    return write_export_file(path, csv_export(results), chosen);
+}
+
+QString write_failed_doi_list(const QString& path, const QList<DownloadResult>& results,
+                              ExportPath chosen) {
+    return write_export_file(path, failed_doi_list(results), chosen);
 }
 
 } // namespace vellumark

@@ -16,7 +16,9 @@ namespace vellumark {
 QByteArray csv_row(const QStringList& fields);
 
 // Header "doi,success,source,path,error", then one row per result; a field is quoted only when
-// it holds a comma, a quote or a line break; every row ends with CR LF; UTF-8 without BOM.
+// it holds a comma, a quote or a line break; every row ends with CR LF; UTF-8 without BOM. A
+// field that begins with "=", "+", "-", "@", a tab or a carriage return gets a leading "'", so
+// that a spreadsheet shows it instead of running it as a formula.
 QByteArray csv_export(const QList<DownloadResult>& results);
 
 // The DOIs of the failed results in order, one per line, unquoted.
@@ -26,7 +28,17 @@ QByteArray failed_doi_list(const QList<DownloadResult>& results);
 // on success, otherwise the file system's description.
 QString write_whole_file(const QString& path, const QByteArray& bytes);
 
-QString write_csv_export(const QString& path, const QList<DownloadResult>& results);
-QString write_failed_doi_list(const QString& path, const QList<DownloadResult>& results);
+// Whether the user picked the export's path in a file dialog, where a symbolic link is theirs to
+// choose; a path given any other way (a command line, a default) is not written through a link,
+// which someone else may have planted in a shared folder.
+enum class ExportPath { Given, ChosenInDialog };
+
+// write_whole_file, refusing a symbolic link at a path that was not chosen in a dialog.
+QString write_export_file(const QString& path, const QByteArray& bytes, ExportPath chosen);
+
+QString write_csv_export(const QString& path, const QList<DownloadResult>& results,
+                         ExportPath chosen = ExportPath::Given);
+QString write_failed_doi_list(const QString& path, const QList<DownloadResult>& results,
+                              ExportPath chosen = ExportPath::Given);
 
 } // namespace vellumark

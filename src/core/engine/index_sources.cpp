@@ -200,9 +200,11 @@ SourceResult Sources::_try_arxiv(const QString& doi, HttpSession& session,
             id = arxiv_id_from_crossref(doi, session, endpoints);
         if (id.isEmpty())
             return fail("no arXiv preprint found");
+        // The bare address first: arXiv answers the ".pdf" one with a move to it, a second
+        // request where its published rule allows one every 3 seconds.
         const QStringList candidates = {
-            endpoints.url("arxiv", "pdf/" + id + ".pdf"),
             endpoints.url("arxiv", "pdf/" + id),
+            endpoints.url("arxiv", "pdf/" + id + ".pdf"),
         };
         if (auto pdf = CandidateFetcher(session).first(candidates))
             return SourceResult::found(std::move(*pdf));

@@ -1,11 +1,15 @@
 #include "engine/paper_downloader.h"
 
+#include "doi.h"
+#include "engine/crossref_record.h"
+#include "engine/run_files.h"
 #include "engine/source_support.h"
 #include "engine/sources.h"
 #include "engine/traced_session.h"
 #include "errors.h"
 #include "net/service_session.h"
 #include "net/session.h"
+#include "text.h"
 
 #include <QDir>
 #include <QFile>
@@ -116,9 +120,14 @@ void random_source_pause() {
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
 }
 
+PauseFunction source_pause_of(const Settings& settings, PauseFunction pause) {
+    return SettingsView(settings).source_pause() ? std::move(pause) : PauseFunction();
+}
+
 PaperDownloader::PaperDownloader(QString out_dir, QString email, QString proxy, QString cookies,
                                  QString core_api_key, QList<SourceEntry> plugin_sources,
-                                 Endpoints endpoints, PauseFunction pause, bool skip_existing)
+                                 Endpoints endpoints, PauseFunction pause, bool skip_existing,
+                                 std::shared_ptr<const std::atomic_bool> stop)
     : out_dir(std::move(out_dir))
     , email(std::move(email))
     , proxy(std::move(proxy))
@@ -128,9 +137,11 @@ PaperDownloader::PaperDownloader(QString out_dir, QString email, QString proxy, 
     , endpoints(std::move(endpoints))
     , skip_existing(skip_existing)
     , _pause(std::move(pause))
-    , _caches(std::make_shared<const SharedCaches>()) {
+    , _caches(std::make_shared<const SharedCaches>())
+    , _stop(std::move(stop)) {
     if (!QDir().mkpath(this->out_dir))
         throw std::runtime_error(to_std(QStringLiteral("cannot create folder ") + this->out_dir));
+    remove_stale_part_files(this->out_dir, QDateTime::currentDateTime());
 }
 
 DownloadResult PaperDownloader::download(const QString& doi, const ProgressCallback& progress_cb,
@@ -147,11 +158,23 @@ DownloadResult PaperDownloader::download(const QString& doi, const ProgressCallb
         }
     };
 
+    // A DOI names the file, goes into every request and reaches plug-ins: anything else asks
+    // nothing of any service.
+    if (const QString problem = doi_problem(result.doi); !problem.isEmpty()) {
+        result.doi = printable(result.doi);
+        result.error = QStringLiteral("Invalid DOI (%1)").arg(problem);
+        return result;
+    }
     const auto digests = std::make_shared<BodyDigests>();
-    ServiceSession session(_session(proxy, cookies, out_dir, _caches, digests), endpoints);
+    const auto policy = std::make_shared<AddressPolicy>();
+    ServiceSession session(_session(proxy, cookies, out_dir, _caches, digests, policy, _stop),
+                           endpoints, policy);
+    // The built-in steps share the DOI's Crossref record; a plug-in gets whole answers.
+    CrossrefRecordSession record(session, endpoints, result.doi);
     CopyWitness witness(endpoints);
-    TracedSession traced(session, &witness);
-    CrossrefWork work = _get_work(result.doi, email, session, endpoints);
+    TracedSession builtin_traced(record, &witness);
+    TracedSession plugin_traced(session, &witness);
+    CrossrefWork work = _get_work(result.doi, email, record, endpoints);
     result.title = std::move(work.title);
     result.year = work.year;
     result.publisher = std::move(work.publisher);
@@ -171,15 +194,20 @@ DownloadResult PaperDownloader::download(const QString& doi, const ProgressCallb
     for (qsizetype i = 0; i < sources.size(); ++i) {
         const SourceEntry& source = sources[i];
         report(source.name, "trying", {});
-        Outcome outcome = run_source(source, result.doi, name, traced, out_dir,
-                                     i < BUILTIN_SOURCES ? digests.get() : nullptr);
+        const bool builtin = i < BUILTIN_SOURCES;
+        // A plug-in is code the user installed, as free to connect anywhere as the program;
+        // a built-in source's first request goes to its service, which decides.
+        policy->allow_private(!builtin);
+        Outcome outcome =
+            run_source(source, result.doi, name, builtin ? builtin_traced : plugin_traced, out_dir,
+                       builtin ? digests.get() : nullptr);
         result.attempts << outcome.attempt;
         if (!outcome.path.isEmpty()) {
             report(source.name, "success", outcome.attempt.detail);
             result.success = true;
             result.source = source.name;
             result.path = outcome.path;
-            result.origin.url = outcome.arrival.final_url;
+            result.origin.url = redact_address(outcome.arrival.final_url);
             result.copy = witness.kind_of(source.name, outcome.arrival.addresses());
             if (outcome.digest) {
                 result.origin.size = outcome.digest->size;
@@ -188,6 +216,10 @@ DownloadResult PaperDownloader::download(const QString& doi, const ProgressCallb
             return result;
         }
         report(source.name, "failed", outcome.attempt.detail);
+        if (_stop && *_stop) {
+            result.error = QString::fromLatin1(STOPPED);
+            return result;
+        }
         if (_pause)
             _pause();
     }
@@ -227,10 +259,10 @@ QList<SourceEntry> PaperDownloader::chain() const {
     return sources;
 }
 
-std::unique_ptr<HttpSession> PaperDownloader::_session(const QString& proxy, const QString& cookies,
-                                                       const QString& download_dir,
-                                                       std::shared_ptr<const SharedCaches> caches,
-                                                       std::shared_ptr<BodyDigests> digests) {
+std::unique_ptr<HttpSession> PaperDownloader::_session(
+    const QString& proxy, const QString& cookies, const QString& download_dir,
+    std::shared_ptr<const SharedCaches> caches, std::shared_ptr<BodyDigests> digests,
+    std::shared_ptr<AddressPolicy> policy, std::shared_ptr<const std::atomic_bool> stop) {
     SessionOptions options;
     options.headers = browser_headers();
     options.proxy = proxy;
@@ -238,6 +270,8 @@ std::unique_ptr<HttpSession> PaperDownloader::_session(const QString& proxy, con
     options.download_dir = download_dir;
     options.shared_caches = std::move(caches);
     options.body_digests = std::move(digests);
+    options.address_policy = std::move(policy);
+    options.stop = std::move(stop);
     return std::make_unique<Session>(std::move(options));
 }
 
@@ -263,8 +297,8 @@ PaperDownloader::Candidate PaperDownloader::_fetch_candidate(const QString& url,
     try {
         RequestOptions options;
         options.timeout_s = FETCH_TIMEOUT_S;
-        if (!referer.isEmpty())
-            options.headers = {{QStringLiteral("Referer"), referer}};
+        if (const QString sent = referer_for(referer, url); !sent.isEmpty())
+            options.headers = {{QStringLiteral("Referer"), sent}};
         FileResponse response = session.get_file(url, options);
         if (response.answer.status != 200)
             return {};
@@ -311,9 +345,15 @@ QHash<QString, QString> batch_file_names(const QStringList& dois) {
 }
 
 QString PaperDownloader::_file_name(const QString& doi) {
-    QString name = doi;
-    for (const QChar c : QStringLiteral("\\/:*?\"<>|"))
-        name.replace(c, QLatin1Char('_'));
+    QString name;
+    name.reserve(doi.size() + 4);
+    static const QString replaced = QStringLiteral("\\/:*?\"<>|");
+    for (const QChar c : doi) {
+        if (replaced.contains(c))
+            name += QLatin1Char('_');
+        else if (!is_control_character(c)) // a NUL would cut the name short
+            name += c;
+    }
     return name + QStringLiteral(".pdf");
 }
 
@@ -345,8 +385,11 @@ PaperDownloader::CrossrefWork PaperDownloader::_get_work(const QString& doi, con
                                                          HttpSession& session,
                                                          const Endpoints& endpoints) {
     try {
-        const QString url = with_query(endpoints.url("crossref", "works/" + doi_for_path(doi)),
-                                       {{QStringLiteral("mailto"), email}});
+        // The placeholder is never sent to Crossref: without an address of the user's the
+        // record is asked for without one.
+        QString url = endpoints.url("crossref", "works/" + doi_for_path(doi));
+        if (config::is_own_contact(email))
+            url = with_query(url, {{QStringLiteral("mailto"), email}});
         RequestOptions options;
         options.timeout_s = TITLE_TIMEOUT_S;
         const HttpResponse response = session.get(url, options);
@@ -356,9 +399,9 @@ PaperDownloader::CrossrefWork PaperDownloader::_get_work(const QString& doi, con
         CrossrefWork work;
         const Json titles = json_list(message, "title");
         if (!titles.empty() && titles[0].is_string())
-            work.title = cut(to_qstring(titles[0].get<std::string>()), TITLE_LIMIT);
+            work.title = cut(printable(to_qstring(titles[0].get<std::string>())), TITLE_LIMIT);
         work.year = year_of(message);
-        work.publisher = cut(json_text(message, "publisher"), TITLE_LIMIT);
+        work.publisher = cut(printable(json_text(message, "publisher")), TITLE_LIMIT);
         return work;
     } catch (...) {
         return {};

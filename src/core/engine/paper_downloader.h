@@ -3,6 +3,7 @@
 
 #include "config.h"
 #include "engine/records.h"
+#include "net/address_policy.h"
 #include "net/body_digests.h"
 #include "net/endpoints.h"
 #include "net/shared_caches.h"
@@ -14,6 +15,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -26,6 +28,9 @@ using ProgressCallback =
 // The pause after every failed source; injectable so tests run fast.
 using PauseFunction = std::function<void()>;
 void random_source_pause(); // 0.2 to 0.6 s, uniformly drawn
+// The pause the settings ask for: the given one, or none when "source_pause" is off (each
+// service's own pacing keeps its limits either way).
+PauseFunction source_pause_of(const Settings& settings, PauseFunction pause = random_source_pause);
 
 // The file name of each DOI of one batch. DOIs whose names coincide (10.1000/a:b and 10.1000/a_b
 // both make 10.1000_a_b.pdf) never share a file: the first in input order keeps the name, each
@@ -42,12 +47,14 @@ public:
 
     // Creates out_dir with its parents; throws std::runtime_error when that is impossible.
     // skip_existing: a DOI whose file in out_dir passes the PDF test is not downloaded again.
+    // stop, once set, ends the running transfers and every download at its next step.
     explicit PaperDownloader(QString out_dir = QStringLiteral("."),
                              QString email = QString::fromLatin1(config::PLACEHOLDER_EMAIL),
                              QString proxy = {}, QString cookies = {}, QString core_api_key = {},
                              QList<SourceEntry> plugin_sources = {},
                              Endpoints endpoints = Endpoints(),
-                             PauseFunction pause = random_source_pause, bool skip_existing = false);
+                             PauseFunction pause = random_source_pause, bool skip_existing = false,
+                             std::shared_ptr<const std::atomic_bool> stop = {});
 
     // Never throws: every failure ends up in the result. file_name: the name the PDF is saved
     // under in out_dir; empty means _file_name(doi).
@@ -58,11 +65,14 @@ public:
     QList<SourceEntry> chain() const;
 
     // A session whose streamed answers go to download_dir, sharing caches when given, leaving
-    // the digests of the bodies it writes in digests when given.
+    // the digests of the bodies it writes in digests when given, keeping to policy and ending
+    // its transfers on stop when given.
     static std::unique_ptr<HttpSession> _session(const QString& proxy, const QString& cookies,
                                                  const QString& download_dir = {},
                                                  std::shared_ptr<const SharedCaches> caches = {},
-                                                 std::shared_ptr<BodyDigests> digests = {});
+                                                 std::shared_ptr<BodyDigests> digests = {},
+                                                 std::shared_ptr<AddressPolicy> policy = {},
+                                                 std::shared_ptr<const std::atomic_bool> stop = {});
     // One rule, on the first bytes and the size: more than 1024 bytes that begin "%PDF".
     static bool _is_pdf(const QByteArray& content);
     static bool _is_pdf(const BodyFile& file);
@@ -109,6 +119,7 @@ private:
 
     PauseFunction _pause;
     std::shared_ptr<const SharedCaches> _caches; // the connections of every download of a run
+    std::shared_ptr<const std::atomic_bool> _stop;
 };
 
 } // namespace vellumark

@@ -17,6 +17,7 @@ struct ResolvedInput {
     QString original;      // the cleaned line
     bool resolved = false; // the line was taken as a title and looked up
     QString error;         // empty with a DOI; "empty" for a blank line; else why there is none
+    QString match{};       // for a title found: how its best match was accepted (for the log)
 
     bool operator==(const ResolvedInput&) const = default;
 };
@@ -31,7 +32,20 @@ bool is_doi(const QString& text);
 // comma-separated list.
 QString clean_input_line(const QString& line);
 
-// The best Crossref match's DOI when it scores 60 or more; nothing on any failure.
+// The works search's best match for a title, accepted by its score or by its title.
+struct TitleMatch {
+    QString doi;
+    double score = 0;
+    bool by_title = false; // scored below the bar, but its title is the asked one closely
+
+    QString how() const; // "score 64.1", or "title matches, score 46.9"
+};
+
+// The best Crossref match when it scores 60 or more or when its title is the asked title
+// closely; nothing on any failure. A search that refuses query.title as deprecated is asked
+// once more with query.bibliographic.
+std::optional<TitleMatch> find_title(const QString& title, const QString& proxy = {},
+                                     const Endpoints& endpoints = Endpoints());
 std::optional<QString> title_to_doi(const QString& title, const QString& proxy = {},
                                     const Endpoints& endpoints = Endpoints());
 

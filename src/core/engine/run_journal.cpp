@@ -1,21 +1,17 @@
 #include "engine/run_journal.h"
 
-#include "engine/exports.h"
 #include "engine/provenance.h"
+#include "engine/run_files.h"
 #include "engine/run_summary.h"
 
 #include <QDir>
-#include <QFile>
 
 namespace vellumark {
 
 namespace {
 
-// One write of the whole line: with O_APPEND a line never interleaves with another one.
 void append_line(const QString& path, const Json& record) {
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly | QIODevice::Append))
-        file.write(QByteArray::fromStdString(json_dump(record)) + '\n');
+    append_to_file(path, QByteArray::fromStdString(json_dump(record)) + '\n');
 }
 
 bool same_download(const DownloadResult& a, const DownloadResult& b) {
@@ -36,11 +32,8 @@ QString RunJournal::open(const QString& out_dir, RunKind kind, const QDateTime& 
     const CreatedRunLog log = create_run_log(out_dir, kind, started);
     if (!log.error.isEmpty())
         return log.error;
-    const QString provenance = vellumark::provenance_path(log.path);
-    if (const QString error = write_whole_file(provenance, {}); !error.isEmpty())
-        return error;
     _log_path = log.path;
-    _provenance_path = provenance;
+    _provenance_path = log.provenance;
     return {};
 }
 

@@ -23,15 +23,19 @@ QByteArray run_log_block(const DownloadResult& result);
 QString file_or_error(const DownloadResult& result);
 
 struct CreatedRunLog {
-    QString path;  // the file's full path; empty on failure
-    QString error; // why the folder or the file could not be made
+    QString path;       // the file's full path; empty on failure
+    QString provenance; // the empty provenance file made beside it ("<name>.jsonl")
+    QString error;      // why the folder or the files could not be made
 };
 
-// Makes out_dir/logs with any missing parents and writes the header whole, replacing a file of
-// the same name. The start time is a parameter so that callers decide the clock.
+// Makes out_dir/logs with any missing parents, open to its owner only, and creates the run log
+// with its header and the empty provenance file beside it, both new: when a run of the same
+// second (or anything else, a symbolic link included) holds a name, both get " (2)", " (3)"...
+// before their extension. The start time is a parameter so that callers decide the clock.
 CreatedRunLog create_run_log(const QString& out_dir, RunKind kind, const QDateTime& started);
 
-// Adds the result's block at the end in one write; false when it could not be written.
+// Adds the result's block at the end in one write, never through a symbolic link; false when it
+// could not be written.
 bool append_run_log(const QString& path, const DownloadResult& result);
 
 } // namespace vellumark

@@ -11,6 +11,7 @@
 #include <QList>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 
 namespace vellumark {
@@ -33,7 +34,9 @@ struct RunOptions {
     static RunOptions from_settings(const Settings& settings, QList<SourceEntry> plugin_sources);
 };
 
-// The downloader of a run with these options (threads aside); throws as PaperDownloader does.
-std::unique_ptr<const PaperDownloader> make_downloader(const RunOptions& options);
+// The downloader of a run with these options (threads aside), ending its transfers on stop when
+// given; throws as PaperDownloader does.
+std::unique_ptr<const PaperDownloader>
+make_downloader(const RunOptions& options, std::shared_ptr<const std::atomic_bool> stop = {});
 
 } // namespace vellumark

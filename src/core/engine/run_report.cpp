@@ -378,10 +378,13 @@ WrittenReport write_run_report(const QString& provenance_path, const QString& ht
     WrittenReport written;
     written.report = make_run_report(file.readAll(), QFileInfo(provenance_path).fileName());
     const QString csv_path = run_report_csv_path(html_path);
-    written.error = write_whole_file(
-        html_path, run_report_html(written.report, QFileInfo(csv_path).fileName()));
+    // Beside the run's files in a folder others may share, or a path from the command line.
+    written.error = write_export_file(
+        html_path, run_report_html(written.report, QFileInfo(csv_path).fileName()),
+        ExportPath::Given);
     if (written.error.isEmpty())
-        written.error = write_whole_file(csv_path, run_report_csv(written.report));
+        written.error =
+            write_export_file(csv_path, run_report_csv(written.report), ExportPath::Given);
     return written;
 }
 

@@ -12,8 +12,6 @@
 
 namespace vellumark {
 
-namespace {
-
 QByteArray utf8_body(const HttpResponse& response) {
     const QString& charset = response.charset;
     if (charset.isEmpty() || charset == QLatin1String("utf-8") || charset == QLatin1String("utf8"))
@@ -23,8 +21,6 @@ QByteArray utf8_body(const HttpResponse& response) {
         return response.body;
     return QString(decoder(response.body)).toUtf8();
 }
-
-} // namespace
 
 SourceResult guard_source(const std::function<SourceResult()>& body) {
     try {
@@ -111,10 +107,16 @@ HttpResponse page_of(const FileResponse& response) {
     return page;
 }
 
-std::optional<BodyFile> CandidateFetcher::fetch(const QString& url) {
-    if (url.isEmpty() || _tried.contains(url))
-        return std::nullopt;
+bool CandidateFetcher::_take(const QString& url) {
+    if (url.isEmpty() || _tried.contains(url) || _tried.size() >= MAX_CANDIDATES)
+        return false;
     _tried.insert(url);
+    return true;
+}
+
+std::optional<BodyFile> CandidateFetcher::fetch(const QString& url) {
+    if (!_take(url))
+        return std::nullopt;
     PaperDownloader::Candidate candidate =
         PaperDownloader::_fetch_candidate(url, _session, _referer);
     if (candidate.pdf || !candidate.page || _pages == Pages::IGNORE)
@@ -131,9 +133,8 @@ std::optional<BodyFile> CandidateFetcher::first(const QStringList& urls) {
 
 std::optional<BodyFile> CandidateFetcher::_pdf_of_page(const HttpResponse& page) {
     const QStringList metas = read_landing_page(page.body, page.charset, page.final_url).meta_urls;
-    if (metas.isEmpty() || _tried.contains(metas.first()))
+    if (metas.isEmpty() || !_take(metas.first()))
         return std::nullopt;
-    _tried.insert(metas.first());
     return PaperDownloader::_fetch_pdf(metas.first(), _session, page.final_url);
 }
 

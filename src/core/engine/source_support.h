@@ -30,6 +30,9 @@ RequestOptions service_request();
 // Throws for a status from 400 to 599, naming the status and the address.
 void require_success_status(const HttpResponse& response, const QString& url);
 
+// The body in UTF-8, decoded from the charset its Content-Type declares.
+QByteArray utf8_body(const HttpResponse& response);
+
 // The body as a JSON object, decoded with its declared charset; throws when it is none.
 Json parse_json_object(const HttpResponse& response);
 
@@ -56,9 +59,13 @@ inline constexpr qint64 PAGE_READ_BYTES = qint64(8) * 1024 * 1024;
 HttpResponse page_of(const FileResponse& response);
 
 // Fetches candidate addresses in the order they are offered, each distinct address only once:
-// services and landing pages often name the same file several times.
+// services and landing pages often name the same file several times. At most
+// MAX_CANDIDATES requests, the hop to a page's PDF included: an answer naming thousands of
+// addresses costs no more than that.
 class CandidateFetcher {
 public:
+    static constexpr int MAX_CANDIDATES = 10;
+
     // FOLLOW: a candidate that answers with an HTML page (services often name an article page
     // instead of its file) has that page's first citation_pdf_url tried once, with the page as
     // Referer.
@@ -73,6 +80,8 @@ public:
 
 private:
     std::optional<BodyFile> _pdf_of_page(const HttpResponse& page);
+    // Whether url is new and the share of requests allows it; counts it when so.
+    bool _take(const QString& url);
 
     HttpSession& _session;
     QString _referer;

@@ -4,17 +4,12 @@
 
 #include <QRegularExpression>
 
-#include <algorithm>
-#include <numeric>
-#include <vector>
-
 namespace vellumark {
 
 namespace {
 
 constexpr int TIMEOUT_MS = 30'000;
 constexpr qint64 OUTPUT_BYTES = qint64(16) << 20;
-constexpr qsizetype CHARS_PER_EDIT = 10;
 
 // Between two characters of a DOI a line may end, with a hyphen added before the break.
 const QString LINE_BREAK = QStringLiteral("(?:-?\\h*\\R\\h*)?");
@@ -32,52 +27,10 @@ QRegularExpression doi_pattern(const QString& doi) {
     return QRegularExpression(pattern + DOI_END, QRegularExpression::CaseInsensitiveOption);
 }
 
-// Letters and digits only, compatibility-decomposed without accents, case folded: hyphenation,
-// ligatures, punctuation and line breaks stop mattering.
-QString compact(const QString& text) {
-    const QString decomposed = text.normalized(QString::NormalizationForm_KD);
-    QString out;
-    out.reserve(decomposed.size());
-    for (const QChar c : decomposed)
-        if (c.isLetterOrNumber())
-            out += c.toCaseFolded();
-    return out;
-}
-
-// The least number of edits that turn the needle into some stretch of the haystack (Sellers'
-// dynamic programme), stopping early once a stretch within the budget is found.
-bool found_within(const QString& needle, const QString& haystack, qsizetype budget) {
-    const qsizetype m = needle.size();
-    std::vector<qsizetype> column(m + 1);
-    std::iota(column.begin(), column.end(), 0);
-    for (const QChar c : haystack) {
-        qsizetype diagonal = 0; // a stretch may start anywhere: the top cell stays 0
-        for (qsizetype i = 1; i <= m; ++i) {
-            const qsizetype above = column[i];
-            column[i] =
-                std::min({above + 1, column[i - 1] + 1, diagonal + (needle[i - 1] == c ? 0 : 1)});
-            diagonal = above;
-        }
-        if (column[m] <= budget)
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 bool names_doi(const QString& text, const QString& doi) {
     return !doi.isEmpty() && doi_pattern(doi).match(text).hasMatch();
-}
-
-bool matches_title(const QString& text, const QString& title) {
-    static const QRegularExpression markup(QStringLiteral("<[^<>]*>"));
-    const QString wanted = compact(QString(title).replace(markup, QStringLiteral(" ")));
-    if (wanted.isEmpty())
-        return false;
-    const QString haystack = compact(text);
-    return haystack.contains(wanted) ||
-           found_within(wanted, haystack, wanted.size() / CHARS_PER_EDIT);
 }
 
 QString verify_text(const QString& text, const QString& doi, const QString& title) {

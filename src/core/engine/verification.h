@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/records.h"
+#include "engine/title_match.h"
 #include "literature/pdf_text.h"
 
 #include <QString>
@@ -19,10 +20,6 @@ inline constexpr const char* UNVERIFIED = "unverified";   // neither
 // The DOI appears in the text, in any letter case, also behind a resolver address and broken
 // by a line end (with or without a hyphen added at the break).
 bool names_doi(const QString& text, const QString& doi);
-
-// The title appears in the text closely: compared on letters and digits alone, case and
-// accents folded, markup of the title dropped, with at most one edit in ten characters.
-bool matches_title(const QString& text, const QString& title);
 
 // The verdict on a document's text; an empty title is never matched.
 QString verify_text(const QString& text, const QString& doi, const QString& title);

@@ -1,13 +1,12 @@
 #include "literature/fetch_worker.h"
 
-#include "config.h"
+#include "doi.h"
 #include "errors.h"
+#include "literature/abstract_text.h"
 #include "net/service_session.h"
 #include "net/session.h"
 #include "net/url_query.h"
 #include "text.h"
-
-#include <QRegularExpression>
 
 #include <functional>
 
@@ -152,11 +151,6 @@ QString crossref_year(const Json& message) {
     return parts[0].empty() ? QString() : value_text(parts[0][0], "date-parts");
 }
 
-QString strip_markup(const QString& abstract) {
-    static const QRegularExpression tag(QStringLiteral("<[^>]+>"));
-    return QString(abstract).remove(tag).trimmed();
-}
-
 ReferenceEntry crossref_reference(const Json& item) {
     ReferenceEntry ref;
     ref.doi = text_or(item, "DOI", "doi");
@@ -189,7 +183,7 @@ void merge_crossref(const Json& answer, LiteratureInfo& info) {
     info.cited_by = text(m, "is-referenced-by-count");
     info.issn = first_texts(list(m, "ISSN"), 2, "ISSN").join(QStringLiteral(", "));
     info.subjects = first_texts(list(m, "subject"), 5, "subject").join(QStringLiteral(", "));
-    info.abstract = strip_markup(text(m, "abstract"));
+    info.abstract = abstract_text(text(m, "abstract")).trimmed();
     for (const Json& item : list(m, "reference"))
         info.references << crossref_reference(item);
     info.source = QStringLiteral("CrossRef");
@@ -219,7 +213,7 @@ void merge_semantic_scholar(const Json& answer, LiteratureInfo& info) {
         return author_names(list(answer, "authors"), [](const Json& a) { return text(a, "name"); });
     });
     fill(info.year, [&] { return text(answer, "year"); });
-    fill(info.abstract, [&] { return text(answer, "abstract"); });
+    fill(info.abstract, [&] { return abstract_text(text(answer, "abstract")); });
     fill(info.cited_by, [&] { return text(answer, "citationCount"); });
     fill(info.journal, [&] { return text(object(answer, "publicationVenue"), "name"); });
 
@@ -274,7 +268,7 @@ void merge_openalex_fields(const Json& work, LiteratureInfo& info) {
     fill(info.pages, [&] { return openalex_pages(biblio); });
     fill(info.abstract, [&] {
         const Json* index = member(work, "abstract_inverted_index");
-        return index ? abstract_from_inverted_index(*index) : QString();
+        return index ? abstract_text(abstract_from_inverted_index(*index)) : QString();
     });
 }
 
@@ -299,9 +293,21 @@ void merging(const char* service, const std::function<void()>& merge) {
     }
 }
 
-QString user_agent() {
-    return QStringLiteral("Vellumark/1.0 (mailto:%1)")
-        .arg(QString::fromLatin1(config::PLACEHOLDER_EMAIL));
+// A reference's DOI may be queued for download: one that is no DOI is dropped, the reference
+// stays.
+LiteratureInfo with_usable_dois(LiteratureInfo info) {
+    for (ReferenceEntry& ref : info.references)
+        if (!ref.doi.isEmpty() && !doi_problem(ref.doi).isEmpty())
+            ref.doi.clear();
+    return info;
+}
+
+// The user's contact address when one is set; the placeholder, which every installation
+// shares, is never sent to Crossref.
+QString user_agent(const Endpoints& endpoints) {
+    return endpoints.has_own_contact()
+               ? QStringLiteral("Vellumark/1.0 (mailto:%1)").arg(endpoints.contact())
+               : QStringLiteral("Vellumark/1.0");
 }
 
 } // namespace
@@ -345,10 +351,11 @@ void FetchWorker::run() {
         [this] {
             _session = std::make_unique<ServiceSession>(
                 std::make_unique<Session>(SessionOptions{
-                    .headers = {{QStringLiteral("User-Agent"), user_agent()}}, .proxy = _proxy}),
+                    .headers = {{QStringLiteral("User-Agent"), user_agent(_endpoints)}},
+                    .proxy = _proxy}),
                 _endpoints);
             try {
-                emit done(_fetch());
+                emit done(with_usable_dois(_fetch()));
             } catch (const ShapeError& e) {
                 emit error(e.message);
             }

@@ -161,9 +161,10 @@ std::optional<QString> PdfTextReader::_wait(QProcess& helper) const {
                 QStringLiteral("PDF text extraction did not finish within %1 s and was stopped")
                     .arg(_limits.timeout_ms / 1000.0));
         // Without more output to come (standard output closed) only the end is left to wait for.
-        const int remaining = int(deadline.remainingTime());
-        if (!helper.waitForReadyRead(remaining) && helper.state() != QProcess::NotRunning)
-            helper.waitForFinished(remaining);
+        // Both waits take what is left of the one deadline: the first may have used all of it.
+        if (!helper.waitForReadyRead(int(deadline.remainingTime())) &&
+            helper.state() != QProcess::NotRunning)
+            helper.waitForFinished(int(deadline.remainingTime()));
     }
 }
 

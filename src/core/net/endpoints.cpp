@@ -102,6 +102,10 @@ Endpoints& Endpoints::set_contact(const QString& contact) {
     return *this;
 }
 
+bool Endpoints::has_own_contact() const {
+    return config::is_own_contact(_contact);
+}
+
 Endpoints& Endpoints::set_pacing(bool on) {
     _pacing = on;
     return *this;

@@ -39,6 +39,9 @@ public:
     // The e-mail the services with a polite pool get: the user's, or the placeholder.
     QString contact() const { return _contact; }
     Endpoints& set_contact(const QString& contact);
+    // Whether the contact is the user's own address, not the placeholder: only then does
+    // Crossref get one, and its polite pool's pace.
+    bool has_own_contact() const;
 
     // Whether the services' published rate limits are kept by waiting (the default).
     bool pacing() const { return _pacing; }

@@ -1,5 +1,8 @@
 #include "net/service_session.h"
 
+#include "net/url_query.h"
+#include "text.h"
+
 #include <QLocale>
 #include <QUrl>
 #include <QUrlQuery>
@@ -50,9 +53,11 @@ std::optional<std::chrono::seconds> retry_after(const HttpResponse& response,
     return std::chrono::seconds(std::max<qint64>(0, now.secsTo(when)));
 }
 
-ServiceSession::ServiceSession(std::unique_ptr<HttpSession> inner, Endpoints endpoints)
+ServiceSession::ServiceSession(std::unique_ptr<HttpSession> inner, Endpoints endpoints,
+                               std::shared_ptr<AddressPolicy> policy)
     : _inner(std::move(inner))
-    , _endpoints(std::move(endpoints)) {}
+    , _endpoints(std::move(endpoints))
+    , _policy(std::move(policy)) {}
 
 HttpResponse ServiceSession::get(const QString& url, const RequestOptions& options) {
     return _ask<HttpResponse>(url, options, [this](const QString& u, const RequestOptions& o) {
@@ -69,22 +74,28 @@ FileResponse ServiceSession::get_file(const QString& url, const RequestOptions& 
 template <typename Response, typename Ask>
 Response ServiceSession::_ask(const QString& url, const RequestOptions& options, Ask ask) {
     const QString service = _endpoints.service_of(url);
+    _admit(service, url);
     const RequestOptions sent = _for_service(service, url, options);
     auto paced = [&] {
         const PaceTicket ticket = _enter(service);
         return ask(url, sent);
     };
     Response response = paced();
+    _note_limits(service, answer_of(response));
     const auto wait = retry_after(answer_of(response));
     if (!wait || *wait > MAX_RETRY_AFTER)
         return response;
     std::this_thread::sleep_for(*wait);
-    return paced();
+    response = paced();
+    _note_limits(service, answer_of(response));
+    return response;
 }
 
 RequestOptions ServiceSession::_for_service(const QString& service, const QString& url,
                                             RequestOptions options) const {
-    if (service == QLatin1String("crossref") &&
+    // The placeholder, shared by every installation, is never sent: an address Crossref blocks
+    // would be blocked for all of them.
+    if (service == QLatin1String("crossref") && _endpoints.has_own_contact() &&
         !has_query_key(url, options.query, QStringLiteral("mailto")))
         options.query.emplace_back(QStringLiteral("mailto"), _endpoints.contact());
     const QString key = _endpoints.key(service);
@@ -97,11 +108,32 @@ RequestOptions ServiceSession::_for_service(const QString& service, const QStrin
     return options;
 }
 
+void ServiceSession::_admit(const QString& service, const QString& url) const {
+    if (!_policy)
+        return;
+    if (!service.isEmpty())
+        _policy->allow_private(is_private_host(QUrl(_endpoints.base(service)).host()));
+    else if (!_policy->take_named_address())
+        throw NetworkError(to_std(redact_address(
+            QStringLiteral("Not tried: more than %1 addresses from answers for one paper (%2)")
+                .arg(AddressPolicy::MAX_NAMED_ADDRESSES)
+                .arg(cut(url, 60)))));
+}
+
 PaceTicket ServiceSession::_enter(const QString& service) const {
     if (!_endpoints.pacing())
         return {};
-    const auto limit = published_limit(service, !_endpoints.key(service).isEmpty());
-    return limit ? enter_gate(service, *limit) : PaceTicket();
+    if (service.isEmpty())
+        return {};
+    return enter_gate(service, published_limit(service, !_endpoints.key(service).isEmpty(),
+                                               _endpoints.has_own_contact()));
+}
+
+void ServiceSession::_note_limits(const QString& service, const HttpResponse& answer) const {
+    if (!_endpoints.pacing() || service.isEmpty())
+        return;
+    if (const auto limit = advertised_limit(service, answer))
+        note_advertised(service, *limit);
 }
 
 } // namespace vellumark

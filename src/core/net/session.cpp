@@ -1,5 +1,6 @@
 #include "net/session.h"
 
+#include "net/address_policy.h"
 #include "net/body_digests.h"
 #include "net/shared_caches.h"
 #include "net/url_query.h"
@@ -16,9 +17,13 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <mutex>
+#include <utility>
 
 #ifdef Q_OS_WIN
 #include <io.h>
@@ -38,11 +43,15 @@ struct SlistDeleter {
 };
 using Slist = std::unique_ptr<curl_slist, SlistDeleter>;
 
-// The most idle connections a run's shared cache keeps open, over all hosts and threads.
-constexpr long SHARED_CONNECTIONS = 100;
 // What one read from a connection may take: a large PDF arrives in a few thousand pieces instead
 // of tens of thousands of 16 KiB, each a call into the system and a write to its file.
 constexpr long RECEIVE_BUFFER_BYTES = 512 * 1024;
+
+using Clock = std::chrono::steady_clock;
+
+bool is_redirect_status(long status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+}
 
 struct Transfer {
     using Writer = std::function<QString(const char*, qsizetype)>;
@@ -52,15 +61,26 @@ struct Transfer {
 
     const Writer& write;
     const qint64 cap;
-    qint64 received = 0; // decoded bytes, whatever the answer declared
+    const std::atomic_bool* stop = nullptr;
+    bool refuse_private = false; // the address connected to is checked
+    qint64 received = 0;         // decoded bytes, whatever the answer declared
     bool over_cap = false;
+    bool stopped = false;
+    QString refused_peer; // the private address a connection reached
     QString write_error;
+    long status = 0;       // of the answer whose headers came last
+    bool location = false; // that answer names a Location
     HeaderList headers;
+
+    // A redirect's own body is never the answer.
+    bool redirecting() const { return location && is_redirect_status(status); }
 };
 
 size_t on_body(char* data, size_t size, size_t count, void* user) {
     auto* transfer = static_cast<Transfer*>(user);
     const size_t bytes = size * count;
+    if (transfer->redirecting())
+        return bytes;
     if (transfer->received + qint64(bytes) > transfer->cap) {
         transfer->over_cap = true;
         return 0; // makes libcurl abort with CURLE_WRITE_ERROR
@@ -79,12 +99,33 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
     const size_t bytes = size * count;
     const QByteArray line = QByteArray(data, qsizetype(bytes)).trimmed();
     const qsizetype colon = line.indexOf(':');
-    if (line.startsWith("HTTP/"))
+    if (line.startsWith("HTTP/")) {
         transfer->headers.clear();
-    else if (colon > 0)
-        transfer->headers.emplace_back(QString::fromLatin1(line.left(colon).trimmed()),
-                                       QString::fromLatin1(line.mid(colon + 1).trimmed()));
+        transfer->status = line.split(' ').value(1).toLong();
+        transfer->location = false;
+    } else if (colon > 0) {
+        const QString name = QString::fromLatin1(line.left(colon).trimmed());
+        transfer->location |= name.compare(QLatin1String("Location"), Qt::CaseInsensitive) == 0;
+        transfer->headers.emplace_back(name, QString::fromLatin1(line.mid(colon + 1).trimmed()));
+    }
     return bytes;
+}
+
+// Called at least about once a second while a transfer runs, also when no data comes.
+int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    auto* transfer = static_cast<Transfer*>(user);
+    transfer->stopped = transfer->stop && transfer->stop->load();
+    return transfer->stopped ? 1 : 0;
+}
+
+// Called once a connection is made or reused, before the request is sent: a name may resolve
+// to an address on the user's own networks.
+int on_connected(void* user, char* peer, char*, int, int) {
+    auto* transfer = static_cast<Transfer*>(user);
+    if (!transfer->refuse_private || !is_private_host(QString::fromLatin1(peer)))
+        return CURL_PREREQFUNC_OK;
+    transfer->refused_peer = QString::fromLatin1(peer);
+    return CURL_PREREQFUNC_ABORT;
 }
 
 // CR or LF would end the header line and let the rest of the text pose as headers of its own;
@@ -130,21 +171,56 @@ QString host_of(const QByteArray& url) {
     return QUrl::fromEncoded(url).host();
 }
 
+// Host and port: where a key given for one server would go.
+QString server_of(const QByteArray& url) {
+    const QUrl address = QUrl::fromEncoded(url);
+    const int port = address.port(address.scheme() == QLatin1String("https") ? 443 : 80);
+    return address.host().toLower() + ':' + QString::number(port);
+}
+
+QString scheme_of(const QByteArray& url) {
+    return QUrl::fromEncoded(url).scheme().toLower();
+}
+
+QString refused_scheme_text(const QByteArray& url) {
+    return QStringLiteral("Refused address (only http and https): %1")
+        .arg(QString::fromUtf8(url.left(60)));
+}
+
+QString deadline_text(const QByteArray& url, int seconds) {
+    return QStringLiteral("Timed out: %1 did not finish within %2 s")
+        .arg(host_of(url))
+        .arg(seconds);
+}
+
+// The limits of one request, over all its redirects.
+struct Limits {
+    int timeout_s = 0;
+    int deadline_s = 0;
+    Clock::time_point deadline;
+};
+
 QString describe_failure(CURLcode code, const char* errbuf, const Transfer& transfer,
-                         const RequestOptions& options, const QByteArray& url) {
+                         const Limits& limits, const QByteArray& url) {
     if (transfer.over_cap)
         return QStringLiteral("Answer larger than %1 MiB refused").arg(transfer.cap >> 20);
     if (!transfer.write_error.isEmpty())
         return QStringLiteral("Answer not written to disk: ") + transfer.write_error;
+    if (transfer.stopped)
+        return QString::fromLatin1(STOPPED);
     const QString host = host_of(url);
+    if (!transfer.refused_peer.isEmpty())
+        return QStringLiteral("Refused address on a local or private network: %1 (%2)")
+            .arg(host, transfer.refused_peer);
     switch (code) {
     case CURLE_OPERATION_TIMEDOUT:
+        if (Clock::now() >= limits.deadline)
+            return deadline_text(url, limits.deadline_s);
         return QStringLiteral("Timed out: no data from %1 for %2 s")
             .arg(host)
-            .arg(options.timeout_s);
+            .arg(limits.timeout_s);
     case CURLE_UNSUPPORTED_PROTOCOL:
-        return QStringLiteral("Refused address (only http and https): %1")
-            .arg(QString::fromUtf8(url.left(60)));
+        return refused_scheme_text(url);
     case CURLE_TOO_MANY_REDIRECTS:
         return QStringLiteral("Too many redirects from %1").arg(host);
     default:
@@ -250,7 +326,7 @@ private:
 struct Session::Handle {
     // Declared first, so it is released after the handle that uses it.
     std::shared_ptr<const SharedCaches> caches;
-    CURL* curl = curl_easy_init();
+    CURL* curl = (init_http(), curl_easy_init());
     Handle() {
         // The cookie engine, with no file behind it, for the handle's whole life. The handle is
         // not reset between requests: libcurl 7.88 loses 17 bytes each time the engine is set
@@ -262,7 +338,8 @@ struct Session::Handle {
 };
 
 void init_http() {
-    curl_global_init(CURL_GLOBAL_DEFAULT);
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 QString parse_cookie_text(const QString& text) {
@@ -299,10 +376,8 @@ Session::Session(SessionOptions options)
     , _handle(std::make_unique<Handle>()) {
     _handle->caches = _options.shared_caches;
     // Set once: the handle is never reset, so it keeps them for every request.
-    if (_handle->curl && _handle->caches) {
+    if (_handle->curl && _handle->caches)
         _handle->caches->attach(_handle->curl);
-        curl_easy_setopt(_handle->curl, CURLOPT_MAXCONNECTS, SHARED_CONNECTIONS);
-    }
 }
 
 Session::~Session() = default;
@@ -313,7 +388,8 @@ HttpResponse Session::get(const QString& url, const RequestOptions& options) {
         body.append(data, bytes);
         return QString();
     };
-    HttpResponse response = _perform(url, options, keep, _options.max_body_bytes);
+    HttpResponse response =
+        _perform(url, options, keep, _options.max_body_bytes, ANSWER_DEADLINE_TIMEOUTS);
     response.body = std::move(body);
     return response;
 }
@@ -333,7 +409,7 @@ FileResponse Session::get_file(const QString& url, const RequestOptions& options
             result.body.note_written(data, bytes);
         return error;
     };
-    result.answer = _perform(url, options, write, _options.max_file_bytes);
+    result.answer = _perform(url, options, write, _options.max_file_bytes, FILE_DEADLINE_TIMEOUTS);
     if (const QString error = disk.finish(); !error.isEmpty())
         throw NetworkError(to_std(QStringLiteral("Answer not written to disk: ") + error));
     if (const auto digest = disk.digest())
@@ -341,29 +417,120 @@ FileResponse Session::get_file(const QString& url, const RequestOptions& options
     return result;
 }
 
+struct Session::Hop {
+    QByteArray address;
+    HeaderList headers;
+    const Limits& limits;
+    QByteArray redirect; // where the answer sends the request next; empty for a final answer
+};
+
+namespace {
+
+// Headers that hold a secret for the server they were meant for.
+bool is_key_header(const QString& name) {
+    for (const char* key : {"x-api-key", "authorization", "cookie"})
+        if (name.compare(QLatin1String(key), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+bool carries_key(const QByteArray& address, const HeaderList& headers) {
+    return carries_secret(QString::fromUtf8(address)) ||
+           std::any_of(headers.begin(), headers.end(),
+                       [](const auto& header) { return is_key_header(header.first); });
+}
+
+bool is_web_scheme(const QString& scheme) {
+    return scheme == QLatin1String("http") || scheme == QLatin1String("https");
+}
+
+} // namespace
+
+// Redirects are followed here rather than by libcurl, which sends a request's own headers (an
+// x-api-key among them) to whatever host a redirect names and cannot be asked per step whether
+// the next address may be visited at all.
 HttpResponse Session::_perform(const QString& url, const RequestOptions& options,
-                               const BodyWriter& write, qint64 cap) {
-    CURL* curl = _handle->curl;
-    if (!curl)
+                               const BodyWriter& write, qint64 cap, int deadline_timeouts) {
+    if (!_handle->curl)
         throw NetworkError("HTTP client could not be initialised");
     QByteArray address = requote_url(url);
     if (!options.query.empty())
         address += (address.contains('?') ? '&' : '?') + encode_query(options.query);
 
+    Limits limits;
+    limits.timeout_s = std::max(1, options.timeout_s);
+    limits.deadline_s = limits.timeout_s * deadline_timeouts;
+    limits.deadline = Clock::now() + std::chrono::seconds(limits.deadline_s);
+    Hop hop{address, options.headers, limits, {}};
+    const QString server = server_of(address);
+    for (long redirects = 0;; ++redirects) {
+        _check_address(hop.address);
+        HttpResponse response = _perform_hop(hop, write, cap);
+        if (hop.redirect.isEmpty())
+            return response;
+        const QByteArray from = std::exchange(hop.address, hop.redirect);
+        if (redirects == _options.max_redirects)
+            throw NetworkError(
+                to_std(QStringLiteral("Too many redirects from %1").arg(host_of(from))));
+        // Cookies a server set go only where it allowed them (Secure ones never over http); the
+        // user's go to every host.
+        const bool secrets = carries_key(from, hop.headers) || carries_key(hop.address, {}) ||
+                             !_cookie_header.isEmpty();
+        if (const QString refusal = refused_redirect(from, hop.address, secrets);
+            !refusal.isEmpty())
+            throw NetworkError(to_std(redact_address(refusal)));
+        if (server_of(hop.address) != server) {
+            hop.address = without_secrets(QString::fromUtf8(hop.address)).toUtf8();
+            std::erase_if(hop.headers,
+                          [](const auto& header) { return is_key_header(header.first); });
+        }
+    }
+}
+
+QString refused_redirect(const QByteArray& from, const QByteArray& to, bool sends_secrets) {
+    const QString target = scheme_of(to);
+    if (!is_web_scheme(target))
+        return refused_scheme_text(to);
+    if (sends_secrets && scheme_of(from) == QLatin1String("https") &&
+        target == QLatin1String("http"))
+        return QStringLiteral("Refused redirect from https to http at %1: it would send cookies "
+                              "or keys unencrypted")
+            .arg(host_of(from));
+    return {};
+}
+
+void Session::_check_address(const QByteArray& address) const {
+    if (_options.stop && _options.stop->load())
+        throw NetworkError(STOPPED);
+    const AddressPolicy* policy = _options.address_policy.get();
+    if (policy && !policy->private_allowed() && is_private_host(host_of(address)))
+        throw NetworkError(
+            to_std(QStringLiteral("Refused address on a local or private network: %1")
+                       .arg(host_of(address))));
+}
+
+HttpResponse Session::_perform_hop(Hop& hop, const BodyWriter& write, qint64 cap) {
+    CURL* curl = _handle->curl;
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(hop.limits.deadline - Clock::now());
+    if (left.count() <= 0)
+        throw NetworkError(to_std(deadline_text(hop.address, hop.limits.deadline_s)));
     Transfer transfer(write, cap);
+    transfer.stop = _options.stop.get();
+    transfer.refuse_private = _options.address_policy &&
+                              !_options.address_policy->private_allowed() &&
+                              _options.proxy.isEmpty(); // through a proxy, the proxy is the peer
     char errbuf[CURL_ERROR_SIZE] = {};
-    const Slist headers = build_headers(_options.headers, options.headers);
+    const Slist headers = build_headers(_options.headers, hop.headers);
     const QByteArray proxy = _options.proxy.toUtf8();
     const QByteArray cookie = _cookie_header.toUtf8();
-    const long timeout = std::max(1, options.timeout_s);
+    const long timeout = hop.limits.timeout_s;
 
-    curl_easy_setopt(curl, CURLOPT_URL, address.constData());
+    curl_easy_setopt(curl, CURLOPT_URL, hop.address.constData());
     curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, PROTOCOLS);
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, PROTOCOLS);
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, _options.max_redirects);
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
@@ -371,31 +538,45 @@ HttpResponse Session::_perform(const QString& url, const RequestOptions& options
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, timeout);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, timeout);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, long(left.count()));
     curl_easy_setopt(curl, CURLOPT_PROXY, proxy.constData()); // "" also ignores *_proxy variables
     curl_easy_setopt(curl, CURLOPT_COOKIE, cookie.isEmpty() ? nullptr : cookie.constData());
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, on_body);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, on_progress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
+    curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, on_connected);
+    curl_easy_setopt(curl, CURLOPT_PREREQDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errbuf);
     curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, RECEIVE_BUFFER_BYTES);
 
-    const CURLcode code = curl_easy_perform(curl);
+    const auto code = static_cast<CURLcode>(_handle->caches ? _handle->caches->perform(curl)
+                                                            : curl_easy_perform(curl));
     // The handle outlives this call, so it keeps no pointer to what the call owns.
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, nullptr);
+    curl_easy_setopt(curl, CURLOPT_PREREQDATA, nullptr);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 1L);
+    curl_easy_setopt(curl, CURLOPT_PREREQFUNCTION, nullptr);
     if (code != CURLE_OK)
-        throw NetworkError(to_std(redact_address(
-            describe_failure(code, errbuf, transfer, options, effective_url(curl, address)))));
+        throw NetworkError(to_std(redact_address(describe_failure(
+            code, errbuf, transfer, hop.limits, effective_url(curl, hop.address)))));
 
     HttpResponse response;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
-    response.final_url = QString::fromUtf8(effective_url(curl, address));
+    response.final_url = QString::fromUtf8(effective_url(curl, hop.address));
     char* type = nullptr;
     curl_easy_getinfo(curl, CURLINFO_CONTENT_TYPE, &type);
     response.content_type = QString::fromUtf8(type ? type : "");
     response.charset = charset_of(response.content_type);
     response.headers = std::move(transfer.headers);
+    char* next = nullptr;
+    curl_easy_getinfo(curl, CURLINFO_REDIRECT_URL, &next);
+    hop.redirect = is_redirect_status(response.status) && next ? QByteArray(next) : QByteArray();
     return response;
 }
 

@@ -5,13 +5,22 @@
 
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 
 namespace vellumark {
 
+class AddressPolicy;
 class BodyDigests;
 class SharedCaches;
+
+// A request's overall deadline, in multiples of its timeout: an answer read whole, and a body
+// streamed to a file (a PDF of some hundred MiB on a slow line).
+inline constexpr int ANSWER_DEADLINE_TIMEOUTS = 4;
+inline constexpr int FILE_DEADLINE_TIMEOUTS = 20;
+// What a request ended by a stop throws, and what a download ended by one says.
+inline constexpr const char* STOPPED = "Stopped";
 
 struct SessionOptions {
     HeaderList headers{}; // sent with every request; a request's own header of the same name wins
@@ -29,6 +38,10 @@ struct SessionOptions {
     std::shared_ptr<const SharedCaches> shared_caches{};
     // Where get_file leaves the digest of every body it wrote whole; none taken when empty.
     std::shared_ptr<BodyDigests> body_digests{};
+    // Where addresses may lead, redirects included; anywhere when empty.
+    std::shared_ptr<AddressPolicy> address_policy{};
+    // Once set, running transfers end within a second and no new one starts.
+    std::shared_ptr<const std::atomic_bool> stop{};
 };
 
 // Not thread-safe: a session belongs to one download, on one thread.
@@ -46,9 +59,15 @@ private:
     struct Handle;
     // Keeps one piece of the body as it arrives; returns why it could not, or an empty text.
     using BodyWriter = std::function<QString(const char* data, qsizetype bytes)>;
-    // The request made, its body handed to write piece by piece, at most cap bytes of it.
+    struct Hop;
+    // The request made, its redirects followed, its body handed to write piece by piece, at
+    // most cap bytes of it, within deadline_timeouts times its timeout.
     HttpResponse _perform(const QString& url, const RequestOptions& options,
-                          const BodyWriter& write, qint64 cap);
+                          const BodyWriter& write, qint64 cap, int deadline_timeouts);
+    // One answer of the request, a redirect or the final one.
+    HttpResponse _perform_hop(Hop& hop, const BodyWriter& write, qint64 cap);
+    // Throws when the address may not be asked.
+    void _check_address(const QByteArray& address) const;
     SessionOptions _options;
     QString _cookie_header;
     std::unique_ptr<Handle> _handle;
@@ -63,7 +82,12 @@ QString parse_cookie_text(const QString& text);
 // non-ASCII, stray "%"); everything already legal is left as it is.
 QByteArray requote_url(const QString& url);
 
-// Call once in main, before any thread makes a session.
+// Why a redirect from one address to the next is not followed, or an empty text: only http and
+// https are, and never from https to http when the request sends cookies or keys.
+QString refused_redirect(const QByteArray& from, const QByteArray& to, bool sends_secrets);
+
+// libcurl's global set-up, done once by the first session or cache share of the process, from
+// whichever thread makes it; the window thus does not pay for TLS until it first fetches.
 void init_http();
 
 } // namespace vellumark

@@ -1,6 +1,9 @@
-// The caches that the sessions of one run share: open connections, DNS answers and TLS
-// sessions, so that a batch pays one TCP and TLS handshake per host instead of one per paper.
-// Cookies are deliberately not shared: each session keeps its own jar.
+// The caches that the sessions of one run share: DNS answers and TLS sessions, and open
+// connections kept per thread, so that a batch pays one TCP and TLS handshake per host and
+// thread instead of one per paper. libcurl documents a connection cache that concurrently
+// running threads share as unsupported, so each thread drives its transfers through a multi
+// handle of its own, which holds that thread's connections. Cookies are deliberately not shared:
+// each session keeps its own jar.
 #pragma once
 
 #include <memory>
@@ -16,6 +19,10 @@ public:
 
     // Makes a libcurl easy handle use these caches; the caches must outlive the handle's use.
     void attach(void* curl) const;
+
+    // Runs the transfer of an attached easy handle to its end on the connections of the calling
+    // thread; returns its CURLcode.
+    int perform(void* curl) const;
 
 private:
     struct Impl;

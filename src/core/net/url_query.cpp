@@ -2,6 +2,8 @@
 
 #include <QRegularExpression>
 #include <QStringList>
+#include <QUrl>
+#include <QUrlQuery>
 
 namespace vellumark {
 
@@ -46,6 +48,32 @@ QString redact_address(const QString& url) {
     static const QRegularExpression secret(QStringLiteral(R"(([?&]api_key=)[^&#]*)"),
                                            QRegularExpression::CaseInsensitiveOption);
     return QString(url).replace(secret, QStringLiteral("\\1***"));
+}
+
+bool carries_secret(const QString& url) {
+    return redact_address(url) != url;
+}
+
+QString without_secrets(const QString& url) {
+    if (!carries_secret(url))
+        return url;
+    QUrl address(url);
+    QUrlQuery query(address);
+    for (const auto& item : query.queryItems(QUrl::FullyEncoded))
+        if (item.first.compare(QLatin1String("api_key"), Qt::CaseInsensitive) == 0)
+            query.removeAllQueryItems(item.first);
+    address.setQuery(query.isEmpty() ? QString() : query.query(QUrl::FullyEncoded));
+    return QString::fromUtf8(address.toEncoded());
+}
+
+QString referer_for(const QString& page_url, const QString& target) {
+    const QUrl page(page_url);
+    const QUrl next(target);
+    const bool same_server = page.host().compare(next.host(), Qt::CaseInsensitive) == 0 &&
+                             page.port() == next.port() && page.scheme() == next.scheme();
+    if (carries_secret(page_url) && !same_server)
+        return {};
+    return QString::fromUtf8(page.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment).toEncoded());
 }
 
 } // namespace vellumark

@@ -30,4 +30,15 @@ QString doi_for_path(const QString& doi);
 // "***", for any text that names an address.
 QString redact_address(const QString& url);
 
+// Whether the address carries a secret in its query (api_key).
+bool carries_secret(const QString& url);
+
+// The address without the query items that carry a secret.
+QString without_secrets(const QString& url);
+
+// What a request for target sends as its Referer when it was found on the page at page_url: the
+// page's address without query and fragment, which may hold keys or session tokens; nothing for
+// another server (host, port or scheme) when the page's own address carried a key.
+QString referer_for(const QString& page_url, const QString& target);
+
 } // namespace vellumark

@@ -53,13 +53,17 @@ QByteArray read_file(const QString& path) {
 const QString STAGING_PREFIX = QStringLiteral("_installing-");
 
 // Unpacks the package beside its final place and renames it into place only once complete, so
-// a failed install leaves no half-filled plug-in folder behind.
-void install_whole(const PluginPackage& package, const QString& plugins_dir,
-                   const QString& folder) {
+// a failed install leaves no half-filled plug-in folder behind. The manifest that was checked
+// must be the one unpacked: the folder is named after its id, and loading reads it from there.
+void install_whole(const PluginPackage& package, const QString& plugins_dir, const QString& folder,
+                   const Json& checked_manifest) {
     QTemporaryDir staging(QDir(plugins_dir).filePath(STAGING_PREFIX + QStringLiteral("XXXXXX")));
     if (!staging.isValid())
         throw std::runtime_error(to_std(staging.errorString()));
     package.extract_to(staging.path());
+    const QString unpacked = QDir(staging.path()).filePath(QString::fromLatin1(MANIFEST_FILE));
+    if (parse_manifest(read_file(unpacked)) != checked_manifest)
+        throw std::runtime_error("the unpacked manifest.json differs from the one checked");
     if (!QDir().rename(staging.path(), folder))
         throw std::runtime_error(to_std(QStringLiteral("cannot move the plug-in into ") + folder));
     staging.setAutoRemove(false);
@@ -210,7 +214,7 @@ PluginActionResult PluginManager::_install(const QString& vmp_file) {
     const QString folder = QDir(_plugins_dir).filePath(id);
     if (entry_exists(folder))
         return {false, QStringLiteral("Plugin '%1' already installed").arg(id)};
-    install_whole(package, _plugins_dir, folder);
+    install_whole(package, _plugins_dir, folder, manifest);
     package.close();
     _load();
     enable_plugin(id);

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QSet>
 
 #include <zip.h>
 
@@ -61,6 +62,27 @@ PluginPackage::PluginPackage(const QString& path, qint64 max_unpacked_bytes)
     _archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &error);
     if (!_archive)
         throw PackageFormatError(to_std(zip_error_text(error)));
+    try {
+        _check_unique_paths();
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+void PluginPackage::_check_unique_paths() const {
+    QSet<QString> paths;
+    const zip_int64_t count = zip_get_num_entries(_archive, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const QString name = QString::fromUtf8(zip_get_name(_archive, i, 0));
+        const QString path = confined_member_path(name);
+        if (path.isEmpty())
+            continue;
+        if (paths.contains(path))
+            throw std::runtime_error(
+                to_std(QStringLiteral("package holds '%1' more than once").arg(path)));
+        paths.insert(path);
+    }
 }
 
 PluginPackage::~PluginPackage() {

@@ -24,8 +24,10 @@ inline constexpr qint64 MAX_UNPACKED_BYTES = qint64(256) << 20;
 
 class PluginPackage {
 public:
-    // Opens the archive; throws PackageFormatError. Reading or extracting more than
-    // max_unpacked_bytes throws std::runtime_error.
+    // Opens the archive; throws PackageFormatError. Two members that would unpack to the same
+    // path (the same name twice, or "manifest.json" and "./manifest.json") throw
+    // std::runtime_error: what is checked and what is unpacked could differ. Reading or
+    // extracting more than max_unpacked_bytes throws std::runtime_error.
     explicit PluginPackage(const QString& path, qint64 max_unpacked_bytes = MAX_UNPACKED_BYTES);
     ~PluginPackage();
     PluginPackage(const PluginPackage&) = delete;
@@ -49,6 +51,7 @@ private:
     void _stream(qint64 index, qint64& budget, const ChunkSink& sink) const;
     void _write_member(qint64 index, const QString& target, qint64& budget) const;
     void _check_declared_size() const;
+    void _check_unique_paths() const;
     [[noreturn]] void _too_large() const;
 
     zip* _archive = nullptr;

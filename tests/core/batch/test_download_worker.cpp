@@ -233,7 +233,7 @@ TEST_F(WorkerTest, OneJobSignalsInOrderAfterTheResolution) {
 
     QStringList expected = {
         "log_msg Resolving inputs... [dim]",
-        "log_msg → Title resolved: A title that Crossref knows → 10.5555/found [dim]",
+        "log_msg → Title resolved: A title that Crossref knows → 10.5555/found (score 99.0) [dim]",
         "item_started 10.5555/found", "log_msg ▶ 10.5555/found [info]"};
     for (const QString& name : chain_names())
         expected << "status_msg " + name + "  —  10.5555/found";
@@ -330,8 +330,10 @@ TEST_F(WorkerTest, PauseBeforeTheFirstJobThenResumeLosesNothing) {
     start();
     ASSERT_TRUE(QTest::qWaitFor([this] { return count("log_msg") == 2; }, WAIT_MS));
     QTest::qWait(300); // room for the pool threads to take their jobs and wait
-    EXPECT_EQ(briefs(), QStringList({"log_msg Resolving inputs... [dim]",
-                                     "log_msg → Title resolved: a title last → 10.1003/t [dim]"}));
+    EXPECT_EQ(
+        briefs(),
+        QStringList({"log_msg Resolving inputs... [dim]",
+                     "log_msg → Title resolved: a title last → 10.1003/t (score 99.0) [dim]"}));
     EXPECT_TRUE(download_requests().empty());
 
     worker->resume();
@@ -365,9 +367,11 @@ TEST_F(WorkerTest, StopDuringResolutionEndsItAtTheNextLine) {
     });
     start();
     wait_finished();
-    EXPECT_EQ(briefs(), QStringList({"log_msg Resolving inputs... [dim]",
-                                     "log_msg → Title resolved: first title → 10.1005/first [dim]",
-                                     "finished "}));
+    EXPECT_EQ(
+        briefs(),
+        QStringList({"log_msg Resolving inputs... [dim]",
+                     "log_msg → Title resolved: first title → 10.1005/first (score 99.0) [dim]",
+                     "finished "}));
     EXPECT_EQ(world.requests("crossref").size(), 1u);
 }
 
@@ -384,6 +388,29 @@ TEST_F(WorkerTest, StopWhileDownloadingLetsRunningJobsReport) {
     EXPECT_EQ(texts("item_done"), QStringList({"10.1006/a"}));
     EXPECT_EQ(count("progress"), 1);
     EXPECT_EQ(events.back().kind, "finished");
+}
+
+TEST_F(WorkerTest, StopEndsATransferUnderWayAndTheRestOfItsChain) {
+    make({"10.1006/a"}, 1);
+    world.route("unpaywall", "v2/.*",
+                Reply::json(R"({"is_oa": true, "best_oa_location": {"url_for_pdf": ")" +
+                            to_std(world.url("unpaywall", "endless.pdf")) + R"("}})"));
+    world.route("unpaywall", "endless\\.pdf", [worker = worker.get()](const RecordedRequest&) {
+        worker->stop(); // while the body is on its way, and it never ends
+        return Reply::endless_body(64);
+    });
+    start();
+    wait_finished();
+    ASSERT_EQ(count("item_done"), 1);
+    DownloadResult result;
+    for (const Event& e : events)
+        if (e.kind == "item_done")
+            result = e.result;
+    EXPECT_FALSE(result.success);
+    EXPECT_EQ(result.error, "Stopped");
+    ASSERT_EQ(result.attempts.size(), 1);
+    EXPECT_EQ(result.attempts[0].source, "Unpaywall");
+    EXPECT_TRUE(world.requests("semantic_scholar").empty());
 }
 
 TEST_F(WorkerTest, UncreatableOutputFolderStillFinishes) {

@@ -139,3 +139,30 @@ TEST_F(RunJournalTest, FinishingWritesTheUncheckedAsTheyAreAndSumsUp) {
 }
 
 } // namespace
+
+TEST(RunJournalFiles, TwoRunsOfTheSameSecondKeepTheirOwnFiles) {
+    test::TempWorkspace ws;
+    const QDateTime start = QDateTime::currentDateTime();
+    RunJournal first;
+    RunJournal second;
+    ASSERT_EQ(first.open(ws.out_dir(), RunKind::Download, start), QString());
+    ASSERT_EQ(second.open(ws.out_dir(), RunKind::Download, start), QString());
+    EXPECT_NE(first.log_path(), second.log_path());
+    EXPECT_NE(first.provenance_path(), second.provenance_path());
+    EXPECT_TRUE(second.log_path().endsWith(QStringLiteral(" (2).log")));
+    EXPECT_EQ(second.provenance_path(), provenance_path(second.log_path()));
+
+    first.record(failed("10.1000/first"));
+    second.record(failed("10.1000/second"));
+    first.finish();
+    second.finish();
+    const auto doi_lines = [](const QString& path) {
+        QList<QByteArray> lines = test::read_all(path).split('\n');
+        lines.removeAll(QByteArray());
+        return lines.size() == 1 ? Json::parse(lines[0].toStdString())["doi"] : Json();
+    };
+    EXPECT_EQ(doi_lines(first.provenance_path()), "10.1000/first");
+    EXPECT_EQ(doi_lines(second.provenance_path()), "10.1000/second");
+    EXPECT_TRUE(test::read_all(first.log_path()).contains("DOI: 10.1000/first"));
+    EXPECT_FALSE(test::read_all(first.log_path()).contains("DOI: 10.1000/second"));
+}

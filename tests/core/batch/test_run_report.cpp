@@ -1,10 +1,13 @@
 // The run report made from provenance files: files from before records carried the newer members,
 // the start mark's lines, a stopped run, outside text on the page, the groups and the CSV.
 #include "engine/run_report.h"
+#include "support/files.h"
+#include "support/temp_settings.h"
 #include "support/test_utils.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QRegularExpression>
 
 using namespace vellumark;
@@ -187,3 +190,15 @@ TEST(RunReport, TheCsvHoldsOneQuotedRowPerPaper) {
 }
 
 } // namespace
+
+TEST(RunReportFiles, AreNotWrittenThroughALinkBesideTheRunFiles) {
+    vellumark::test::TempWorkspace ws;
+    const QString provenance = ws.path("download_20260102_030405.jsonl");
+    vellumark::test::write_file(provenance, {});
+    const QString victim = ws.path("victim.txt");
+    vellumark::test::write_file(victim, "keep me\n");
+    const QString html = run_report_path(provenance);
+    ASSERT_TRUE(QFile::link(victim, html));
+    EXPECT_NE(write_run_report(provenance, html).error, "");
+    EXPECT_EQ(vellumark::test::read_all(victim), "keep me\n");
+}

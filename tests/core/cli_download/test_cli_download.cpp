@@ -184,7 +184,7 @@ TEST_F(CliDownloadTest, MixedListGivesJsonLinesRunLogAndCsv) {
     // Log lines and the progress display go to standard error.
     for (const char* expected :
          {"Resolving inputs...\n", "⚠ Title not found in CrossRef: An unknown title\n",
-          "→ Title resolved: A known title → 10.5555/found\n", "▶ 10.5555/ok2\n",
+          "→ Title resolved: A known title → 10.5555/found (score 88.5)\n", "▶ 10.5555/ok2\n",
           "   ✓ 10.5555_found.pdf\n", "   ✗ 10.5555/missing  —  all sources failed\n",
           "[6/6] ok 4, failed 2 | DOAJ  —  10.5555/missing\n"})
         EXPECT_TRUE(run.err.contains(expected)) << expected << "\nin:\n" << run.err.toStdString();
@@ -208,9 +208,15 @@ TEST_F(CliDownloadTest, PlaceholderAddressIsNotedOnce) {
     write_settings(Json{{"enabled_plugins", Json::array()}});
     const CliRun run = run_cli(args({write_input("10.5555/ok-a\n10.5555/ok-b\n")}));
     EXPECT_EQ(run.code, 0);
-    EXPECT_EQ(run.err.count("the contact e-mail is still the built-in placeholder"), 1)
+    EXPECT_EQ(run.err.count("note: no contact e-mail is set. Crossref is asked without one"), 1)
         << run.err.toStdString();
     EXPECT_EQ(world.requests("unpaywall").front().param("email"), config::PLACEHOLDER_EMAIL);
+    const auto crossref = world.requests("crossref");
+    ASSERT_FALSE(crossref.empty());
+    for (const auto& request : crossref) {
+        EXPECT_FALSE(request.params.count("mailto")) << request.raw_query;
+        EXPECT_EQ(request.header("user-agent").find(config::PLACEHOLDER_EMAIL), std::string::npos);
+    }
 }
 
 TEST_F(CliDownloadTest, UnresolvedLinesAloneCountAsFailed) {
@@ -355,4 +361,71 @@ TEST_F(CliInterruptTest, SecondInterruptEndsAtOnce) {
     EXPECT_FALSE(hold->released);
     EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);
     EXPECT_TRUE(process.readAllStandardOutput().isEmpty());
+}
+
+TEST_F(CliDownloadTest, ControlCharactersNeverReachTheTerminalTheFilesOrAName) {
+    world.route("crossref", "works",
+                Reply::json(R"({"message":{"items":[{"DOI":"victim.txt\u0000","score":99}]}})"));
+    const QString input = write_input("10.1234/ok\x1b[2J\x07\n"
+                                      "A title answered with a file name\n");
+    const QString csv = ws.path("results.csv");
+    const CliRun run = run_cli(args({"--csv", csv, input}));
+    EXPECT_EQ(run.code, 1) << run.err.toStdString();
+
+    const QList<QByteArray> lines = out_lines(run);
+    ASSERT_EQ(lines.size(), 2) << run.out.toStdString();
+    EXPECT_EQ(Json::parse(lines[0].toStdString())["error"],
+              "Invalid DOI (holds a control character): 10.1234/ok[2J");
+    EXPECT_EQ(Json::parse(lines[1].toStdString())["error"],
+              "CrossRef answered an invalid DOI (holds a control character) for: A title answered "
+              "with a file name");
+    for (const QString& text :
+         {run.err, QString::fromUtf8(read_all(run_log_path())), QString::fromUtf8(read_all(csv))})
+        for (const QChar c : text)
+            EXPECT_TRUE(c == '\n' || c == '\r' || c.unicode() >= 0x20) << int(c.unicode());
+    EXPECT_EQ(QDir(ws.out_dir()).entryList(QDir::Files | QDir::Hidden), QStringList());
+}
+
+TEST_F(CliDownloadTest, TheCsvIsNotWrittenThroughALinkGivenOnTheCommandLine) {
+    const QString victim = ws.path("victim.txt");
+    write_file(victim, "keep me\n");
+    const QString csv = ws.path("results.csv");
+    ASSERT_TRUE(QFile::link(victim, csv));
+    const CliRun run = run_cli(args({"--csv", csv, write_input("10.5555/ok1\n")}));
+    EXPECT_EQ(run.code, 1);
+    EXPECT_TRUE(run.err.contains("cannot write '" + csv + "'")) << run.err.toStdString();
+    EXPECT_EQ(read_all(victim), "keep me\n");
+}
+
+TEST_F(CliDownloadTest, AnExplicitSettingsFileThatCannotBeUsedIsAnError) {
+    const QString folder = ws.path("a-folder");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString broken = ws.path("broken.json");
+    write_file(broken, "{\"email\": \"me@lab.org\",}");
+    struct Case {
+        QString config;
+        const char* reason;
+    } cases[] = {{folder, "it is a folder"}, {broken, "it is not valid JSON"}};
+    for (const Case& c : cases) {
+        const CliRun run = run_cli({"download", "--config", c.config, "--out", ws.out_dir(), "-"},
+                                   {.stdin_bytes = "10.5555/ok1\n"});
+        EXPECT_EQ(run.code, 2) << c.reason;
+        EXPECT_TRUE(run.err.contains(
+            QStringLiteral("cannot use the settings file '%1': %2").arg(c.config, c.reason)))
+            << run.err.toStdString();
+        EXPECT_TRUE(run.out.isEmpty());
+        EXPECT_TRUE(world.server.requests().empty()) << "not a request with the defaults";
+    }
+}
+
+TEST_F(CliDownloadTest, AWronglyTypedEndpointIsNamedAndTheOthersStillApply) {
+    Json settings = Json::parse(read_all(ws.config()).toStdString());
+    settings["endpoints"]["doaj"] = 42;
+    write_file(ws.config(), QByteArray::fromStdString(settings.dump()));
+    const CliRun run = run_cli(args({write_input("10.5555/ok1\n")}));
+    EXPECT_EQ(run.code, 0) << run.err.toStdString();
+    EXPECT_TRUE(run.err.contains(QStringLiteral("settings file '%1': \"endpoints\" entry \"doaj\" "
+                                                "is not a text")
+                                     .arg(ws.config())))
+        << run.err.toStdString();
 }

@@ -57,7 +57,7 @@ protected:
         world.route("unpaywall", "v2/.*", Reply::json(R"({"is_oa":false})"));
         world.route("ncbi", "pmc/utils/.*", Reply::json(R"({"status":"ok","records":[]})"));
         world.route("europepmc", ".*", Reply::json(R"({"hitCount":0})"));
-        world.route("arxiv", "pdf/2301\\.01234\\.pdf", Reply::pdf(5000));
+        world.route("arxiv", "pdf/2301\\.01234", Reply::pdf(5000));
     }
 
     TempWorkspace ws;

@@ -131,3 +131,24 @@ TEST_F(CliPlugins, FailuresGiveTheManagersMessagesOnStandardError) {
 }
 
 } // namespace
+
+TEST_F(CliPlugins, ASettingsFileThatCannotBeWrittenIsAnErrorNamingIt) {
+    install();
+    // A settings path below a regular file: readable as absent, never writable.
+    const QString unwritable = ws.config() + QStringLiteral("/config.json");
+    const CliRun disabled =
+        run_cli({"plugins", "disable", "biorxiv", "--config", unwritable},
+                {.environment = {{QStringLiteral("VELLUMARK_PLUGIN_DIR"), ws.path("plugins")}}});
+    EXPECT_EQ(disabled.code, 2);
+    EXPECT_EQ(disabled.out, "");
+    EXPECT_TRUE(disabled.err.contains("cannot write the settings file '" + unwritable + "'"))
+        << disabled.err.toStdString();
+
+    const CliRun listed =
+        run_cli({"plugins", "list", "--config", ws.path("plugins")},
+                {.environment = {{QStringLiteral("VELLUMARK_PLUGIN_DIR"), ws.path("plugins")}}});
+    EXPECT_EQ(listed.code, 2);
+    EXPECT_TRUE(listed.err.contains("cannot use the settings file '" + ws.path("plugins") +
+                                    "': it is a folder"))
+        << listed.err.toStdString();
+}

@@ -1,10 +1,14 @@
 #include "config.h"
+#include "engine/paper_downloader.h"
+#include "engine/run_options.h"
+#include "net/endpoints.h"
 #include "support/files.h"
 #include "support/temp_settings.h"
 #include "support/test_utils.h"
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -167,11 +171,70 @@ TEST_F(ConfigStore, SavedOnlyWhenTheFileHoldsWhatASaveWrites) {
     EXPECT_FALSE(config::is_saved(config::DEFAULTS(), ws.config()));
 }
 
-TEST_F(ConfigStore, SaveToUnwritablePlaceIsSilent) {
+TEST_F(ConfigStore, AWriteThatFailsSaysWhy) {
     write_file("x");
     // A path below a regular file can never be created.
-    config::save(config::DEFAULTS(), ws.config() + "/sub/config.json");
+    EXPECT_NE(config::write(config::DEFAULTS(), ws.config() + "/sub/config.json"), "");
+    config::save(config::DEFAULTS(), ws.config() + "/sub/config.json"); // the quiet form
     EXPECT_EQ(read_file(), QByteArray("x"));
+    ASSERT_TRUE(QDir().mkpath(ws.path("folder.json")));
+    EXPECT_NE(config::write(config::DEFAULTS(), ws.path("folder.json")), "");
+    EXPECT_TRUE(QFileInfo(ws.path("folder.json")).isDir());
+    EXPECT_EQ(config::write(config::DEFAULTS(), ws.path("fine.json")), "");
+}
+
+TEST_F(ConfigStore, AFileThatCannotBeUsedIsReportedWithTheReason) {
+    const QByteArray big_but_valid =
+        R"({"cookies": ")" + QByteArray(config::MAX_FILE_BYTES, 'c') + R"("})";
+    const QByteArray at_the_bound =
+        R"({"cookies": ")" + QByteArray(config::MAX_FILE_BYTES - 16, 'c') + R"("})";
+    struct Case {
+        const char* name;
+        QByteArray content;
+        const char* error;
+        bool kept_aside;
+    } cases[] = {
+        {"not JSON", "{broken", "it is not valid JSON", true},
+        {"not an object", "[1, 2]", "it does not hold a JSON object", true},
+        {"over 1 MiB", big_but_valid, "it is larger than 1 MiB", false},
+        {"at 1 MiB", at_the_bound, "", false},
+        {"blank", " \n", "", false},
+        {"good", R"({"threads": 4})", "", false},
+    };
+    const QString aside = ws.config() + ".broken";
+    for (const Case& c : cases) {
+        QFile::remove(aside);
+        write_file(c.content);
+        const config::ReadSettings read = config::read(ws.config());
+        EXPECT_EQ(read.error, QString::fromLatin1(c.error)) << c.name;
+        EXPECT_EQ(QFileInfo::exists(aside), c.kept_aside) << c.name;
+        if (*c.error) {
+            EXPECT_EQ(read.settings, config::DEFAULTS()) << c.name;
+        }
+    }
+    EXPECT_EQ(config::read(ws.path("absent.json")).error, "");
+    ASSERT_TRUE(QDir().mkpath(ws.path("folder.json")));
+    EXPECT_EQ(config::read(ws.path("folder.json")).error, "it is a folder");
+}
+
+TEST_F(ConfigStore, AWronglyTypedEndpointIsReportedAndOnlyItFallsBack) {
+    write_file(
+        R"({"endpoints": {"crossref": 5, "unpaywall": "http://127.0.0.1:9", "doaj": null}})");
+    const config::ReadSettings read = config::read(ws.config());
+    EXPECT_EQ(read.error, "");
+    EXPECT_EQ(read.problems,
+              QStringList({R"("endpoints" entry "crossref" is not a text: the service keeps its )"
+                           "default address",
+                           R"("endpoints" entry "doaj" is not a text: the service keeps its )"
+                           "default address"}));
+    const Endpoints endpoints = Endpoints::from_settings(read.settings);
+    EXPECT_EQ(endpoints.base("crossref"), Endpoints().base("crossref"));
+    EXPECT_EQ(endpoints.base("unpaywall"), "http://127.0.0.1:9");
+
+    write_file(R"({"endpoints": "http://127.0.0.1:9"})");
+    EXPECT_EQ(config::read(ws.config()).problems,
+              QStringList{R"("endpoints" is not an object: every service keeps its default )"
+                          "address"});
 }
 
 TEST_F(ConfigStore, FolderFollowsXdgConfigHome) {
@@ -193,6 +256,50 @@ TEST(SettingsViewTest, WrongTypesReadAsDefaults) {
     EXPECT_TRUE(v.plugin_configs().is_object());
     EXPECT_TRUE(v.detail_panel_visible());
     EXPECT_EQ(v.theme(), "dark");
+}
+
+// The window's first start and the CLI's notice ask whether the user set an address of their
+// own: the placeholder, an empty text or a wrong type is none.
+TEST(SettingsViewTest, AnOwnEmailIsNeitherEmptyNorThePlaceholder) {
+    const struct {
+        Json email; // null: absent
+        bool own;
+    } cases[] = {
+        {nullptr, false},
+        {config::PLACEHOLDER_EMAIL, false},
+        {"", false},
+        {"   ", false},
+        {42, false},
+        {"me@lab.org", true},
+        {std::string(" ") + config::PLACEHOLDER_EMAIL + " ", false},
+    };
+    for (const auto& c : cases) {
+        Settings s = Json::object();
+        if (!c.email.is_null())
+            s["email"] = c.email;
+        EXPECT_EQ(SettingsView(s).has_own_email(), c.own) << c.email.dump();
+    }
+}
+
+// The pause between sources: on unless the settings say false; off, no pause is called at all.
+TEST(SettingsViewTest, SourcePauseIsOnUnlessSwitchedOff) {
+    const struct {
+        Json value; // null: absent
+        bool on;
+    } cases[] = {{nullptr, true}, {true, true}, {false, false}, {"false", true}, {0, true}};
+    for (const auto& c : cases) {
+        Settings s = Json::object();
+        if (!c.value.is_null())
+            s["source_pause"] = c.value;
+        EXPECT_EQ(SettingsView(s).source_pause(), c.on) << c.value.dump();
+        int pauses = 0;
+        const PauseFunction pause = source_pause_of(s, [&pauses] { ++pauses; });
+        ASSERT_EQ(bool(pause), c.on) << c.value.dump();
+        if (pause)
+            pause();
+        EXPECT_EQ(pauses, c.on ? 1 : 0);
+        EXPECT_EQ(bool(RunOptions::from_settings(s, {}).source_pause), c.on) << "a run's options";
+    }
 }
 
 TEST(SettingsViewTest, ThreadsAreKeptWithinOneToTen) {

@@ -441,7 +441,7 @@ TEST(EuropePmc, TheRequestedPaperOrNoneWhenTheSearchRanksOthersFirst) {
 TEST(Arxiv, IdentifierFromTheDoiOrCrossrefAndTheTwoCandidates) {
     auto pdf_of = [](const std::string& id, size_t size = 2700) {
         return [=](FakeWorld& w) {
-            w.route("arxiv", "pdf/" + id + "\\.pdf", Reply::pdf(size));
+            w.route("arxiv", "pdf/" + id, Reply::pdf(size));
         };
     };
     auto crossref = [](std::string message, WorldSetup more = {}) {
@@ -509,8 +509,8 @@ TEST(Arxiv, IdentifierFromTheDoiOrCrossrefAndTheTwoCandidates) {
             found(
                 "second candidate",
                 [](FakeWorld& w) {
-                    w.route("arxiv", "pdf/2301\\.01234\\.pdf", Reply::text("moved", 404));
-                    w.route("arxiv", "pdf/2301\\.01234", Reply::pdf(2900));
+                    w.route("arxiv", "pdf/2301\\.01234", Reply::text("gone", 404));
+                    w.route("arxiv", "pdf/2301\\.01234\\.pdf", Reply::pdf(2900));
                 },
                 2900, "10.48550/arXiv.2301.01234"),
             reason("neither candidate", answers("arxiv", Reply::html("<html>")),

@@ -3,6 +3,7 @@
 #include "support/files.h"
 #include "support/temp_settings.h"
 #include "support/test_utils.h"
+#include "text.h"
 
 #include <gtest/gtest.h>
 
@@ -483,4 +484,83 @@ TEST_F(DownloaderTest, ThrowingProgressCallbackDoesNotEscape) {
         });
     EXPECT_TRUE(r.success);
     EXPECT_EQ(r.attempts.size(), 1);
+}
+
+TEST(FileName, ControlCharactersAreDropped) {
+    struct Case {
+        QString doi;
+        const char* name;
+    } cases[] = {
+        {QStringLiteral("10.1234/ok") + QChar(0) + QChar(0), "10.1234_ok.pdf"},
+        {QStringLiteral("10.1234/a\u001b[31mb\u0007"), "10.1234_a[31mb.pdf"},
+        {QStringLiteral("10.1234/a\nb\rc\td"), "10.1234_abcd.pdf"},
+        {QStringLiteral("10.1234/a\u007fb\u0085c\u009bd\u009fe"), "10.1234_abcde.pdf"},
+        {QStringLiteral("10.1234/\u00a0caf\u00e9"), "10.1234_\u00a0caf\u00e9.pdf"}, // printable
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PaperDownloader::_file_name(c.doi), QString::fromUtf8(c.name))
+            << c.doi.toStdString();
+}
+
+TEST_F(DownloaderTest, InvalidDoiAsksNoServiceAndNoSource) {
+    bool plugin_called = false;
+    const SourceEntry plugin{QStringLiteral("Plugin"), [&](const QString&, HttpSession&) {
+                                 plugin_called = true;
+                                 return SourceResult{pdf(2000), {}, std::nullopt};
+                             }};
+    struct Case {
+        QString doi;
+        const char* reason;
+    } cases[] = {
+        {QStringLiteral("victim.txt") + QChar(0), "holds a control character"},
+        {QStringLiteral("10.1234/x\u001b]0;title\u0007"), "holds a control character"},
+        {QStringLiteral("../victim.txt"), "not of the form 10.NNNN/suffix"},
+    };
+    for (const Case& c : cases) {
+        const DownloadResult r = run(c.doi, {plugin});
+        EXPECT_FALSE(r.success) << c.doi.toStdString();
+        EXPECT_EQ(r.error, QStringLiteral("Invalid DOI (%1)").arg(QLatin1String(c.reason)));
+        EXPECT_FALSE(has_control_character(r.doi)) << c.doi.toStdString();
+        EXPECT_TRUE(r.attempts.isEmpty());
+    }
+    EXPECT_FALSE(plugin_called);
+    EXPECT_TRUE(world.server.requests().empty());
+    EXPECT_TRUE(entries(ws.out_dir()).isEmpty());
+}
+
+TEST_F(DownloaderTest, TitleFromTheAnswerLosesItsControlCharacters) {
+    world.route("crossref", "works/.*",
+                Reply::json(R"({"message":{"title":["Deep\u001b[2J Sea\u0007\tWorms\r\nX"]}})"));
+    EXPECT_EQ(run(DOI).title, "Deep[2J Sea\tWormsX");
+}
+
+TEST_F(DownloaderTest, StalePartFilesGoWhenARunStartsAndNothingElseDoes) {
+    const QDateTime two_days_ago = QDateTime::currentDateTime().addDays(-2);
+    struct Case {
+        const char* name;
+        bool old;
+        bool stays;
+    } cases[] = {
+        {".vellumark-0123456789abcdef.part", true, false},
+        {".vellumark-fedcba9876543210.part", false, true}, // may belong to a run still going
+        {"vellumark-0123456789abcdef.part", true, true},
+        {".vellumark-0123456789abcdef.pdf", true, true},
+        {"paper.part", true, true},
+        {"10.1000_xyz.pdf", true, true},
+    };
+    QDir().mkpath(ws.out_dir());
+    for (const Case& c : cases) {
+        QFile file(QDir(ws.out_dir()).filePath(QString::fromLatin1(c.name)));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("partial");
+        file.flush();
+        if (c.old) {
+            ASSERT_TRUE(file.setFileTime(two_days_ago, QFileDevice::FileModificationTime));
+        }
+    }
+    downloader();
+    for (const Case& c : cases)
+        EXPECT_EQ(QFileInfo::exists(QDir(ws.out_dir()).filePath(QString::fromLatin1(c.name))),
+                  c.stays)
+            << c.name;
 }

@@ -57,6 +57,18 @@ TEST_F(MetaCli, PrintsTheRecordAsOneJsonObject) {
     EXPECT_EQ(proxy.requests().size(), 2u) << "Crossref and Semantic Scholar, through the proxy";
 }
 
+// Crossref's JATS abstract reaches the JSON as plain text: no heading, no tags, no entities, its
+// paragraphs separated by an empty line.
+TEST_F(MetaCli, TheAbstractIsPlainText) {
+    proxy.route("http://crossref\\.invalid/works/.*",
+                Reply::json(R"({"status":"ok","message":{"title":["Nets"],"abstract":)"
+                            R"("<jats:title>Abstract</jats:title><jats:p>We test &amp; merge.)"
+                            R"(</jats:p><jats:p>Then stop.</jats:p>"}})"));
+    const auto run = run_cli({"meta", "--config", config(), "10.1000/xyz"});
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    EXPECT_EQ(Json::parse(to_std(run.out))["abstract"], "We test & merge.\n\nThen stop.");
+}
+
 TEST_F(MetaCli, AnswerOfUnexpectedShapeExitsOneWithItsText) {
     proxy.route("http://crossref\\.invalid/works/.*", Reply::json("[1, 2]"));
     const auto run = run_cli({"meta", "--config", config(), "10.1000/xyz"});

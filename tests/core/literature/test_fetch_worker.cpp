@@ -188,7 +188,7 @@ TEST_F(FetchTest, CrossrefRecordWithSemanticScholarFillingOnlyEmptyFields) {
     EXPECT_EQ(info.cited_by, "57");
     EXPECT_EQ(info.issn, "1234-5678, 8765-4321");
     EXPECT_EQ(info.subjects, "A, B, C, D, E");
-    EXPECT_EQ(info.abstract, "Abstract\n Nets &amp; trees grow &lt;fast&gt;.");
+    EXPECT_EQ(info.abstract, "Nets & trees grow <fast>.");
     EXPECT_EQ(info.url, "https://doi.org/10.1000/xyz");
     EXPECT_EQ(info.source, "CrossRef+SemanticScholar");
     ASSERT_EQ(info.references.size(), 3);
@@ -206,6 +206,25 @@ TEST_F(FetchTest, SemanticScholarFillsTheAbstractCrossrefLacks) {
     const LiteratureInfo info = fetched();
     EXPECT_EQ(info.abstract, "From S2.");
     EXPECT_EQ(info.source, "CrossRef+SemanticScholar");
+}
+
+// Abstracts with markup from each service: Crossref's JATS, HTML in Semantic Scholar's, JATS
+// tags among OpenAlex's indexed words; all end as plain text with their paragraphs.
+TEST_F(FetchTest, AbstractsWithMarkupFromEveryServiceArePlainText) {
+    crossref_answers({{"abstract", "<jats:title>Abstract</jats:title><jats:p>Part one &amp; "
+                                   "more.</jats:p><jats:p>Part two.</jats:p>"}});
+    s2_answers({{"abstract", "Not taken."}});
+    EXPECT_EQ(fetched(QStringLiteral("10.1000/cr")).abstract, "Part one & more.\n\nPart two.");
+
+    crossref_answers({{"title", {"T"}}});
+    s2_answers({{"abstract", "<p>Scholar&#39;s first.</p><p>Second &lt;3.</p>"}});
+    EXPECT_EQ(fetched(QStringLiteral("10.1000/s2")).abstract, "Scholar's first.\n\nSecond <3.");
+
+    crossref_answers({{"title", {"T"}}});
+    s2_answers({{"references", Json::array()}});
+    openalex_work_answers(
+        {{"abstract_inverted_index", {{"<jats:p>Open", {0}}, {"words.</jats:p>", {1}}}}});
+    EXPECT_EQ(fetched(QStringLiteral("10.1000/oa")).abstract, "Open words.");
 }
 
 TEST_F(FetchTest, AuthorListsFromEachService) {
@@ -492,7 +511,7 @@ TEST_F(FetchTest, DoiIsPercentEncodedInTheFirstThreeCallsOnly) {
     EXPECT_EQ(o[0].raw_path, "/works/https://doi.org/" + encoded);
     EXPECT_EQ(o[0].raw_query, OPENALEX_SELECT);
     for (const RecordedRequest& r : {c[0], s[0], o[0]})
-        EXPECT_EQ(r.header("User-Agent"), "Vellumark/1.0 (mailto:vellumark.user@vellumark.app)");
+        EXPECT_EQ(r.header("User-Agent"), "Vellumark/1.0") << "the placeholder is never sent";
 }
 
 TEST_F(FetchTest, FailingServicesGiveNoData) {
@@ -591,9 +610,8 @@ TEST_F(FetchTest, GoesThroughTheProxyAndRepairsBadUtf8) {
     EXPECT_EQ(out.info->title, QString::fromUtf8("Caf\uFFFD\uFFFD fine"));
     const auto seen = proxy.requests();
     ASSERT_EQ(seen.size(), 3u);
-    EXPECT_EQ(seen[0].target, "http://crossref.invalid/works/10.1000%2Fxyz?mailto=" +
-                                  std::string(config::PLACEHOLDER_EMAIL))
-        << "every Crossref request carries the contact";
+    EXPECT_EQ(seen[0].target, "http://crossref.invalid/works/10.1000%2Fxyz")
+        << "no Crossref request carries the placeholder";
     EXPECT_EQ(seen[1].target.rfind("http://s2.invalid/graph/v1/paper/DOI:10.1000%2Fxyz?", 0), 0u);
     EXPECT_EQ(
         seen[2].target.rfind("http://openalex.invalid/works/https://doi.org/10.1000%2Fxyz?", 0),
@@ -630,3 +648,21 @@ TEST_F(FetchTest, SignalsCrossToTheCallersThreadWithTheRecord) {
 }
 
 } // namespace
+
+TEST_F(FetchTest, AReferenceDoiThatIsNoDoiIsDroppedAndTheReferenceKept) {
+    crossref_answers({
+        {"title", {"Cites oddly"}},
+        {"reference",
+         {{{"DOI", "10.1/ok"}, {"article-title", "Fine"}},
+          {{"DOI", "10.1/x\u001b]0;owned\u0007"}, {"article-title", "Escapes"}},
+          {{"DOI", "victim.txt"}, {"article-title", "A file name"}},
+          {{"DOI", std::string("10.1/nul") + '\0'}, {"article-title", "A NUL"}}}},
+    });
+    const LiteratureInfo info = fetched();
+    ASSERT_EQ(info.references.size(), 4);
+    EXPECT_EQ(info.references[0].doi, "10.1/ok");
+    for (int i = 1; i < 4; ++i) {
+        EXPECT_EQ(info.references[i].doi, "") << info.references[i].title.toStdString();
+        EXPECT_FALSE(info.references[i].title.isEmpty());
+    }
+}

@@ -130,7 +130,7 @@ TEST_F(ServiceSessionTest, AShortRetryAfterIsAskedOnceMoreALongOneIsTheFailure) 
     }
 }
 
-TEST_F(ServiceSessionTest, KeysGoToTheirOwnServiceOnlyAndCrossrefAlwaysGetsAContact) {
+TEST_F(ServiceSessionTest, KeysGoToTheirOwnServiceOnlyAndCrossrefGetsOnlyTheUsersContact) {
     server.route(".*", Reply::text("ok"));
     Endpoints keyed = endpoints();
     keyed.set_key("semantic_scholar", "S2SECRET")
@@ -158,8 +158,7 @@ TEST_F(ServiceSessionTest, KeysGoToTheirOwnServiceOnlyAndCrossrefAlwaysGetsACont
     for (size_t i : {3u, 4u, 5u})
         EXPECT_TRUE(!r[i].has_header("x-api-key") && r[i].param("api_key").empty()) << r[i].path;
     EXPECT_EQ(r[5].raw_query, "");
-    EXPECT_EQ(r[6].param("mailto"), config::PLACEHOLDER_EMAIL)
-        << "the placeholder while none is set";
+    EXPECT_FALSE(r[6].params.count("mailto")) << "the placeholder is never sent to Crossref";
 }
 
 TEST_F(ServiceSessionTest, AFailureNamingTheAddressHidesTheKey) {
@@ -182,24 +181,148 @@ TEST_F(ServiceSessionTest, AFailureNamingTheAddressHidesTheKey) {
 TEST(Pacing, PublishedLimits) {
     const struct {
         const char* service;
-        bool keyed;
+        bool keyed, contact;
         int in_flight, per_window, window_ms; // per_window 0 and window 0: none published
     } cases[] = {
-        {"crossref", false, 3, 10, 1000},     {"crossref", true, 3, 10, 1000},
-        {"arxiv", false, 1, 1, 3000},         {"ncbi", false, 0, 3, 1000},
-        {"ncbi", true, 0, 10, 1000},          {"semantic_scholar", true, 0, 1, 1000},
-        {"semantic_scholar", false, 0, 0, 0}, {"unpaywall", false, 0, 0, 0},
-        {"openalex", true, 0, 0, 0},
+        {"crossref", false, true, 3, 10, 1000},
+        {"crossref", true, true, 3, 10, 1000},
+        {"crossref", false, false, 1, 5, 1000},
+        {"arxiv", false, true, 1, 1, 3000},
+        {"ncbi", false, true, 0, 3, 1000},
+        {"ncbi", true, true, 0, 10, 1000},
+        {"semantic_scholar", true, true, 0, 1, 1000},
+        {"semantic_scholar", false, true, 0, 0, 0},
+        {"unpaywall", false, false, 0, 0, 0},
+        {"openalex", true, true, 0, 0, 0},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.service) + (c.keyed ? " keyed" : ""));
-        const auto limit = published_limit(QString::fromLatin1(c.service), c.keyed);
+        SCOPED_TRACE(std::string(c.service) + (c.keyed ? " keyed" : "") +
+                     (c.contact ? " with contact" : ""));
+        const auto limit = published_limit(QString::fromLatin1(c.service), c.keyed, c.contact);
         ASSERT_EQ(limit.has_value(), c.window_ms > 0);
         if (!limit)
             continue;
         EXPECT_EQ(limit->in_flight, c.in_flight);
         EXPECT_EQ(limit->per_window, c.per_window);
         EXPECT_EQ(limit->window, milliseconds(c.window_ms));
+    }
+}
+
+TEST(Pacing, TheTighterLimitOnEachCount) {
+    const struct {
+        PaceLimit a, b;
+        int in_flight, per_window, window_ms;
+    } cases[] = {
+        {{3, 10, milliseconds(1000)}, {5, 50, milliseconds(1000)}, 3, 10, 1000},
+        {{3, 10, milliseconds(1000)}, {1, 3, milliseconds(1000)}, 1, 3, 1000},
+        {{3, 10, milliseconds(1000)}, {0, 50, milliseconds(60000)}, 3, 50, 60000}, // 0.83 a second
+        {{0, 0, milliseconds(1000)}, {0, 1, milliseconds(2500)}, 0, 1, 2500},
+        {{2, 0, milliseconds(1000)}, {0, 0, milliseconds(1000)}, 2, 0, 1000},
+    };
+    for (const auto& c : cases)
+        for (const auto& [x, y] : {std::pair(c.a, c.b), std::pair(c.b, c.a)}) {
+            const PaceLimit t = tighter(x, y);
+            EXPECT_EQ(t.in_flight, c.in_flight);
+            EXPECT_EQ(t.per_window, c.per_window);
+            if (t.per_window > 0)
+                EXPECT_EQ(t.window, milliseconds(c.window_ms));
+        }
+}
+
+// What Crossref's and CORE's rate-limit headers ask for, read from an answer.
+TEST(Pacing, AdvertisedLimitsFromTheHeaders) {
+    const QDateTime now = QDateTime::fromSecsSinceEpoch(1'766'000'000, Qt::UTC);
+    const auto steady = std::chrono::steady_clock::time_point(std::chrono::hours(1));
+    const struct {
+        const char* name;
+        const char* service;
+        HeaderList headers;
+        int in_flight, per_window, window_ms; // window 0: nothing advertised
+        int lasts_s;                          // 0: until replaced
+    } cases[] = {
+        {"Crossref's polite pool",
+         "crossref",
+         {{"X-Rate-Limit-Limit", "10"},
+          {"X-Rate-Limit-Interval", "1s"},
+          {"X-Concurrency-Limit", "3"}},
+         3,
+         10,
+         1000,
+         0},
+        {"Crossref per minute",
+         "crossref",
+         {{"x-rate-limit-limit", "50"}, {"x-rate-limit-interval", "60s"}},
+         0,
+         50,
+         60000,
+         0},
+        {"Crossref concurrency alone", "crossref", {{"x-concurrency-limit", "1"}}, 1, 0, 1000, 0},
+        {"Crossref unreadable",
+         "crossref",
+         {{"x-rate-limit-limit", "many"}, {"x-rate-limit-interval", "1s"}},
+         0,
+         0,
+         0,
+         0},
+        {"CORE, 10 left for 20 s",
+         "core",
+         {{"X-RateLimit-Remaining", "10"}, {"X-RateLimit-Reset", "20"}},
+         0,
+         1,
+         2000,
+         20},
+        {"CORE, a Unix reset time",
+         "core",
+         {{"X-RateLimit-Remaining", "4"}, {"X-RateLimit-Reset", "1766000010"}},
+         0,
+         1,
+         2500,
+         10},
+        {"CORE, none left",
+         "core",
+         {{"X-RateLimit-Remaining", "0"}, {"X-RateLimit-Reset", "5"}},
+         0,
+         1,
+         5000,
+         5},
+        {"CORE, a day's budget used up",
+         "core",
+         {{"X-RateLimit-Remaining", "0"}, {"X-RateLimit-Reset", "86400"}},
+         0,
+         0,
+         0,
+         0},
+        {"CORE, reset passed",
+         "core",
+         {{"X-RateLimit-Remaining", "3"}, {"X-RateLimit-Reset", "1765999990"}},
+         0,
+         0,
+         0,
+         0},
+        {"another service",
+         "unpaywall",
+         {{"x-rate-limit-limit", "1"}, {"x-rate-limit-interval", "1s"}},
+         0,
+         0,
+         0,
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HttpResponse answer;
+        answer.status = 200;
+        answer.headers = c.headers;
+        const auto limit = advertised_limit(QString::fromLatin1(c.service), answer, now, steady);
+        ASSERT_EQ(limit.has_value(), c.window_ms > 0);
+        if (!limit)
+            continue;
+        EXPECT_EQ(limit->limit.in_flight, c.in_flight);
+        EXPECT_EQ(limit->limit.per_window, c.per_window);
+        if (c.per_window > 0)
+            EXPECT_EQ(limit->limit.window, milliseconds(c.window_ms));
+        EXPECT_EQ(limit->until.has_value(), c.lasts_s > 0);
+        if (limit->until)
+            EXPECT_EQ(*limit->until, steady + std::chrono::seconds(c.lasts_s));
     }
 }
 

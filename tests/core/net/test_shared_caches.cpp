@@ -75,3 +75,21 @@ TEST(SharedCaches, ThreadsShareTheCachesSafely) {
     EXPECT_EQ(right, THREADS * REQUESTS);
     EXPECT_LE(server.connections(), THREADS) << "a connection is only made when none is idle";
 }
+
+// libcurl does not support one connection cache used by threads at once: each thread keeps its
+// own connections, so a connection is never handed from one thread to another.
+TEST(SharedCaches, ConnectionsStayWithTheThreadThatMadeThem) {
+    FakeServer server;
+    server.route("/page", Reply::text("page"));
+    const auto caches = std::make_shared<const SharedCaches>();
+    const auto fetch = [&] {
+        Session s = session_of(caches);
+        s.get(server.url("/page"));
+    };
+    std::thread(fetch).join();
+    std::thread(fetch).join();
+    EXPECT_EQ(server.connections(), 2);
+    fetch();
+    fetch();
+    EXPECT_EQ(server.connections(), 3) << "one thread's sessions reuse its connection";
+}

@@ -112,6 +112,8 @@ TEST(PdfTextHelper, MisbehavingHelperIsAnErrorWithAClearText) {
         {"one-page", {}, ""},
         {"crash", {}, "crashed"},
         {"hang", {300, qint64(1) << 30}, "did not finish within 0.3 s"},
+        // The limit holds for the whole run, not once for the output and again for the end.
+        {"late-silent-page", {1000, qint64(1) << 30}, "did not finish within 1 s"},
         {"endless-output",
          {20'000, qint64(1) << 30, qint64(1) << 20},
          "printed more than 1 MiB of text"},

@@ -95,6 +95,22 @@ inline void forge_declared_size(const QString& path, const std::string& member, 
     throw std::runtime_error("no member " + member);
 }
 
+// Renames a member in place, in its local header and in the central directory alike, to a name
+// of the same length: libzip itself never writes two members of one name, a hostile archive may.
+inline void forge_member_name(const QString& path, const QByteArray& from, const QByteArray& to) {
+    if (from.size() != to.size())
+        throw std::runtime_error("names of different lengths");
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        throw std::runtime_error("cannot open zip");
+    QByteArray bytes = file.readAll();
+    if (!bytes.contains(from))
+        throw std::runtime_error("no member " + from.toStdString());
+    bytes.replace(from, to);
+    file.seek(0);
+    file.write(bytes);
+}
+
 // A package of a test module: manifest.json and the module at the root.
 inline std::vector<ZipMember> package_of(const Json& manifest_members, const QString& kind) {
     std::vector<ZipMember> members{{"manifest.json", manifest(manifest_members)}};

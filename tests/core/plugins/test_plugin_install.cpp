@@ -1,5 +1,6 @@
 // Installing packages: every message, reload and enable after install, confinement of members.
 #include "plugin_test_support.h"
+#include "plugins/plugin_manifest.h"
 #include "plugins/plugin_package.h"
 #include "support/temp_settings.h"
 #include "support/test_utils.h"
@@ -119,6 +120,10 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"id_drive",
                     {manifest_member(Json{{"id", "C:evil"}})},
                     "Invalid manifest: missing 'id'"},
+        RefusedCase{"same_path_twice",
+                    {manifest_member(Json{{"id", "first"}}),
+                     {"./manifest.json", manifest(Json{{"id", "second"}})}},
+                    "Installation failed: package holds 'manifest.json' more than once"},
         RefusedCase{"symlink_member",
                     {manifest_member(Json{{"id", "linked"}}), {"link", "/etc", true}},
                     "Installation failed: package member 'link' is a symbolic link"}),
@@ -337,3 +342,23 @@ TEST(ConfinedMemberPath, DropsEverythingThatLeadsOutside) {
 }
 
 } // namespace
+
+// The check read the first of two "manifest.json" members and the unpacking wrote the last: a
+// package could take another plug-in's id, its settings, and its folder at uninstall.
+TEST_F(PluginInstall, PackageWithAMemberNameTwiceIsRefusedAndTheGenuinePluginKept) {
+    ASSERT_TRUE(
+        manager().install_plugin(package(package_of({{"id", "alpha"}}, "alpha"), "a.vmp")).success);
+    std::vector<ZipMember> members = package_of({{"id", "innocent"}}, "beta");
+    members.push_back({"manifest.jsoN", manifest(Json{{"id", "alpha"}})});
+    const QString hostile = package(members, "hostile.vmp");
+    forge_member_name(hostile, "manifest.jsoN", "manifest.json");
+
+    const PluginActionResult result = manager().install_plugin(hostile);
+    EXPECT_FALSE(result.success);
+    EXPECT_EQ(result.message, "Installation failed: package holds 'manifest.json' more than once");
+    EXPECT_EQ(QDir(plugins()).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{"alpha"});
+    EXPECT_EQ(ids_of(manager().list_plugins()), QStringList{"alpha"});
+    EXPECT_EQ(
+        json_text(parse_manifest(read_all(QDir(plugins()).filePath("alpha/manifest.json"))), "id"),
+        "alpha");
+}

@@ -33,6 +33,11 @@ TEST(DetailHtml, EscapingReplacesAmpersandFirstAndLeavesQuotes) {
     EXPECT_EQ(escape_angles("a & <b> &lt;"), "a & &lt;b&gt; &lt;");
 }
 
+TEST(DetailHtml, AbstractParagraphsAreEscapedEachInItsOwnParagraph) {
+    EXPECT_EQ(abstract_html("One & <two>"), "One &amp; &lt;two&gt;");
+    EXPECT_EQ(abstract_html("A < b.\n\nC & d."), "<p>A &lt; b.</p><p>C &amp; d.</p>");
+}
+
 TEST(DetailHtml, DoiLinkCannotAddMarkupAndKeepsTheDoiOnePath) {
     EXPECT_EQ(doi_link("https://doi.org", "10.1000/xyz"),
               "<a href=\"https://doi.org/10.1000/xyz\">10.1000/xyz</a>");

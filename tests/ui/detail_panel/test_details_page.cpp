@@ -1,3 +1,4 @@
+#include "detail_html.h"
 #include "panel_fixture.h"
 
 #include "config.h"
@@ -145,6 +146,23 @@ TEST_F(DetailPanelTest, FreeTextIsEscapedSoMarkupInAnswersShowsAsText) {
     }
 }
 
+// Crossref's usual abstract: a JATS heading, paragraphs, entities. The panel shows the paragraphs
+// under its own heading, the entities decoded once and the text then escaped.
+TEST_F(DetailPanelTest, AJatsAbstractShowsItsParagraphsWithoutItsOwnHeading) {
+    crossref_answers("10.1000/jats",
+                     {{"title", {"T"}},
+                      {"abstract", "<jats:title>Abstract</jats:title><jats:p>We test &amp; "
+                                   "merge &lt;b&gt;.</jats:p><jats:p>Then we stop.</jats:p>"}});
+    panel.set_literature(QStringLiteral("10.1000/jats"));
+    wait_idle();
+    const QString text = page_text();
+    EXPECT_TRUE(text.contains("Abstract\nWe test & merge <b>.\nThen we stop."))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains("AbstractWe")) << text.toStdString();
+    EXPECT_FALSE(text.contains("&amp;")) << text.toStdString();
+    EXPECT_EQ(text.count("Abstract"), 1) << text.toStdString();
+}
+
 TEST_F(DetailPanelTest, ErrorPageShowsTheFailureUnderTheTranslatedTitle) {
     world.route("crossref", "works/.*", Reply::json(R"({"status":"ok","message":[1]})"));
     panel.set_literature("10.1000/odd");
@@ -204,6 +222,28 @@ TEST_F(DetailPanelTest, CountLineButtonAndQueuedDoisFollowTheReferenceList) {
     EXPECT_TRUE(download_button()->toolTip().endsWith("(25)"));
     EXPECT_TRUE(page_text().contains(t("de", "detail_with_doi")));
     EXPECT_FALSE(page_text().contains("with DOI"));
+}
+
+TEST_F(DetailPanelTest, AHugeReferenceListShowsItsFirstPartAndSaysHowManyMore) {
+    const int total = int(MAX_SHOWN_REFERENCES) + 37;
+    Json refs = Json::array();
+    for (int i = 1; i <= total; ++i)
+        refs.push_back({{"article-title", "Ref " + std::to_string(i)},
+                        {"DOI", "10.1000/r" + std::to_string(i)}});
+    crossref_answers("10.1000/huge", {{"title", {"Huge"}}, {"reference", refs}});
+    panel.set_literature("10.1000/huge");
+    wait_idle();
+    const QString text = page_text();
+    EXPECT_TRUE(text.contains(QStringLiteral("References (%1 with DOI: %1)").arg(total)));
+    EXPECT_TRUE(text.contains(QStringLiteral("%1. Ref %1").arg(MAX_SHOWN_REFERENCES)));
+    EXPECT_FALSE(text.contains(QStringLiteral("Ref %1").arg(MAX_SHOWN_REFERENCES + 1)));
+    EXPECT_TRUE(text.contains(t("en", "detail_more_refs", {{"n", "37"}}))) << "says what is left";
+
+    // Every reference is still queued, not only those shown.
+    QSignalSpy queued(&panel, &LiteratureDetailPanel::download_citations);
+    QTest::mouseClick(download_button(), Qt::LeftButton);
+    ASSERT_EQ(queued.count(), 1);
+    EXPECT_EQ(queued.at(0).at(0).toStringList().size(), total);
 }
 
 TEST_F(DetailPanelTest, ReferencesWithoutAnyDoiShowTheButtonAndAMessageOnClick) {
@@ -267,9 +307,7 @@ TEST_F(DetailPanelTest, FetchesGoThroughTheProxySetBeforeThem) {
     wait_idle();
     EXPECT_TRUE(page_text().startsWith("Proxied")) << page_text().toStdString();
     ASSERT_FALSE(proxy.requests().empty());
-    EXPECT_EQ(proxy.requests()[0].target,
-              "http://crossref.invalid/works/10.1000%2Fproxied?mailto=" +
-                  std::string(config::PLACEHOLDER_EMAIL));
+    EXPECT_EQ(proxy.requests()[0].target, "http://crossref.invalid/works/10.1000%2Fproxied");
 }
 
 TEST_F(DetailPanelTest, LateReportOfAnAbandonedFetchNeverReplacesTheNewerPage) {

@@ -387,6 +387,8 @@ TEST_F(PluginDialogTest, InstallAsksForAPackageAndReportsTheOutcome) {
     EXPECT_EQ(shown[0].kind, prompts::Kind::Critical);
     EXPECT_EQ(shown[0].title, "Error");
     EXPECT_EQ(shown[0].text, "Invalid plugin file format");
+    // Messages carry names and errors out of packages: markup in them must stay text.
+    EXPECT_EQ(shown[0].format, Qt::PlainText);
     EXPECT_EQ(list()->count(), 1);
     EXPECT_EQ(current_id(), "plain") << "a failed install leaves the list as it was";
 
@@ -397,6 +399,7 @@ TEST_F(PluginDialogTest, InstallAsksForAPackageAndReportsTheOutcome) {
     EXPECT_EQ(shown[0].kind, prompts::Kind::Information);
     EXPECT_EQ(shown[0].title, "Success");
     EXPECT_EQ(shown[0].text, "Plugin 'bioRxiv / medRxiv' installed successfully");
+    EXPECT_EQ(shown[0].format, Qt::PlainText);
     ASSERT_EQ(list()->count(), 2);
     EXPECT_EQ(list()->currentItem(), nullptr);
     EXPECT_EQ(name_value()->text(), "Plain") << "the current plug-in stays shown";

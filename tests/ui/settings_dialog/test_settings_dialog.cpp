@@ -110,8 +110,8 @@ TEST_F(SettingsDialogTest, ValuesAreReturnedTrimmedUnderTheirKeysInOrder) {
     for (const auto& [key, value] : values.items())
         keys.push_back(key);
     EXPECT_EQ(keys, (std::vector<std::string>{"lang", "theme", "email", "out_dir", "threads",
-                                              "skip_existing", "proxy", "core_key", "s2_key",
-                                              "ncbi_key", "openalex_key"}));
+                                              "skip_existing", "proxy", "source_pause", "core_key",
+                                              "s2_key", "ncbi_key", "openalex_key"}));
     EXPECT_EQ(values["out_dir"], "/data/my papers");
     EXPECT_EQ(values["proxy"], "http://127.0.0.1:3128");
     EXPECT_EQ(values["email"], "me@example.org");
@@ -121,29 +121,40 @@ TEST_F(SettingsDialogTest, ValuesAreReturnedTrimmedUnderTheirKeysInOrder) {
     EXPECT_EQ(values["openalex_key"], "key-openalex_key_lbl");
 }
 
-TEST_F(SettingsDialogTest, SkipExistingBoxShowsTheSettingAndReturnsWhatItShows) {
+// The two check boxes: skipping PDFs already saved (absent: off) and the pause between sources
+// (absent: on).
+TEST_F(SettingsDialogTest, CheckBoxesShowTheSettingAndReturnWhatTheyShow) {
     struct Case {
-        const char* name;
-        Json saved;
+        const char* setting;
+        const char* caption_key;
+        Json value; // null: absent
         bool checked;
     };
     const std::vector<Case> cases = {
-        {"absent", Json::object(), false},
-        {"on", {{"skip_existing", true}}, true},
-        {"off", {{"skip_existing", false}}, false},
-        {"text instead of a boolean", {{"skip_existing", "true"}}, false},
+        {"skip_existing", "skip_existing_lbl", nullptr, false},
+        {"skip_existing", "skip_existing_lbl", true, true},
+        {"skip_existing", "skip_existing_lbl", false, false},
+        {"skip_existing", "skip_existing_lbl", "true", false},
+        {"source_pause", "source_pause_lbl", nullptr, true},
+        {"source_pause", "source_pause_lbl", true, true},
+        {"source_pause", "source_pause_lbl", false, false},
+        {"source_pause", "source_pause_lbl", "false", true},
     };
     for (const Case& c : cases) {
-        SettingsDialog dialog(LANG, c.saved);
+        const std::string name = std::string(c.setting) + " = " + c.value.dump();
+        Json saved = Json::object();
+        if (!c.value.is_null())
+            saved[c.setting] = c.value;
+        SettingsDialog dialog(LANG, saved);
         QCheckBox* box = nullptr;
         for (QCheckBox* candidate : dialog.findChildren<QCheckBox*>())
-            if (candidate->text() == tr_en("skip_existing_lbl"))
+            if (candidate->text() == tr_en(c.caption_key))
                 box = candidate;
-        ASSERT_NE(box, nullptr) << c.name;
-        EXPECT_EQ(box->isChecked(), c.checked) << c.name;
-        EXPECT_EQ(dialog.get_values()["skip_existing"], c.checked) << c.name;
+        ASSERT_NE(box, nullptr) << name;
+        EXPECT_EQ(box->isChecked(), c.checked) << name;
+        EXPECT_EQ(dialog.get_values()[c.setting], c.checked) << name;
         QTest::mouseClick(box, Qt::LeftButton);
-        EXPECT_EQ(dialog.get_values()["skip_existing"], !c.checked) << c.name;
+        EXPECT_EQ(dialog.get_values()[c.setting], !c.checked) << name;
     }
 }
 

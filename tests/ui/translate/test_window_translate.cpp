@@ -5,6 +5,7 @@
 
 #include <QHeaderView>
 #include <QStatusBar>
+#include <QTextDocument>
 
 #include <algorithm>
 #include <atomic>
@@ -52,8 +53,14 @@ protected:
     bool wait_for_translation() {
         return wait_until([this] { return !window->translation_active(); });
     }
+    // The text the title's tooltip shows: a tooltip that looks like markup is rendered as such.
     QString tooltip(int row) const {
-        return window->results_table()->item(row, ResultsTable::COL_TITLE)->toolTip();
+        const QString tip = window->results_table()->item(row, ResultsTable::COL_TITLE)->toolTip();
+        if (!Qt::mightBeRichText(tip))
+            return tip;
+        QTextDocument shown;
+        shown.setHtml(tip);
+        return shown.toPlainText();
     }
     // The titles Google was asked for, in alphabetical order.
     std::vector<std::string> asked_titles() const {
@@ -208,3 +215,12 @@ TEST_F(WindowTranslateTest, TheRowMenuTranslatesAndRestoresItsOwnRow) {
 }
 
 } // namespace
+
+TEST_F(WindowTranslateTest, MarkupInTitlesIsShownAsTextInTheTooltip) {
+    open_in("en");
+    const QString title = QStringLiteral("<img src=\"file:///etc/passwd\">Deep <b>learning</b>");
+    const QString translated = QStringLiteral("<a href=\"javascript:alert(1)\">Tief</a> & mehr");
+    const int row = add_titled(QStringLiteral("10.1/a"), title);
+    window->results_table()->set_translation(row, translated);
+    EXPECT_EQ(tooltip(row), "Original: " + title + "\nTranslated: " + translated);
+}

@@ -40,6 +40,10 @@ int main(int argc, char** argv) {
         std::raise(SIGSEGV);
     if (mode == "hang")
         sleep(600);
+    if (mode == "late-silent-page") { // silent past a 1 s limit, done well before twice that
+        usleep(1'400'000);
+        print_one_page();
+    }
     if (mode == "endless-output") {
         print("vellumark-pdftext 1\n");
         for (;;)
