@@ -54,6 +54,8 @@ inline QList<AccessibleControl> accessible_controls(QWidget* root) {
             continue;
         if (widget->window() != root->window())
             continue; // a combo box's popup
+        if (qobject_cast<QAbstractItemView*>(widget->parentWidget()))
+            continue; // a table's headers, which its own interface presents
         controls.append({widget, role_name(widget), accessible_name(widget)});
     }
     return controls;
