@@ -105,6 +105,24 @@ void ResultsTable::fit_status_column() {
         needed = std::max(needed, metrics.horizontalAdvance(_tr(QLatin1String(key))));
     horizontalHeader()->resizeSection(COL_STATUS,
                                       std::max(STATUS_COLUMN_WIDTH, needed + cell_padding));
+    _fit_headers();
+}
+
+// A column the user sizes is widened, never narrowed, to show its whole header in the language
+// and font in force.
+void ResultsTable::_fit_headers() {
+    constexpr int header_padding = 2 * 10 + 2; // the sheets' section padding and borders
+    QHeaderView* header = horizontalHeader();
+    header->ensurePolished();
+    const QFontMetrics metrics(header->font());
+    for (int column = 0; column < columnCount(); ++column) {
+        if (header->sectionResizeMode(column) == QHeaderView::Stretch)
+            continue;
+        const int needed =
+            metrics.horizontalAdvance(horizontalHeaderItem(column)->text()) + header_padding;
+        if (header->sectionSize(column) < needed)
+            header->resizeSection(column, needed);
+    }
 }
 
 QString ResultsTable::status_word(const DownloadResult& result) const {

@@ -44,7 +44,8 @@ public:
     // The column order and widths as the header saves them, and back.
     QByteArray column_state() const;
     void restore_column_state(const QByteArray& state);
-    // Widens the status column to the status words in the font in force.
+    // Widens the status column to the status words in the font in force, and every column the
+    // user sizes to its header.
     void fit_status_column();
 
     QString status_word(const DownloadResult& result) const;
@@ -135,6 +136,7 @@ private:
     void _set_header_texts();
     void _on_selection_changed();
     void _forget_paper(const QList<RowId>& gone);
+    void _fit_headers();
 
     // Rows are only ever appended or removed, so identities grow from the top row down and a
     // row is found from its identity by bisection.
