@@ -132,6 +132,7 @@ void LiteratureDetailPanel::set_lang(const QString& code) {
     _lang = code;
     _title->setText(
         _tr(QStringLiteral("detail_panel_title"), QStringLiteral("LITERATURE DETAILS")));
+    setAccessibleName(_title->text());
     _content->setAccessibleName(_title->text());
     _download_btn->set_caption(_dl_text(), _dl_count);
     _open_pdf_btn->setText(_tr(QStringLiteral("detail_open_pdf"), QStringLiteral("Open PDF file")));

@@ -117,7 +117,6 @@ void MainWindow::_build_widgets() {
     const SettingsView view(_settings);
     _detail_panel =
         new LiteratureDetailPanel(_lang, view.proxy(), effective_theme(view.theme()), _splitter_h);
-    _detail_panel->setAccessibleName(QStringLiteral("Literature details"));
     _splitter_h->addWidget(_detail_panel);
     _splitter_h->setStretchFactor(0, 0);
     _splitter_h->setStretchFactor(1, 1);
