@@ -10,6 +10,7 @@ PACKAGES=(
   clang-14 libclang-rt-14-dev
   qt6-base-dev qt6-svg-dev
   libcurl4-openssl-dev nlohmann-json3-dev libxml2-dev libpoppler-cpp-dev libzip-dev libssl-dev
+  libbibutils-dev
   # the tests and benchmarks: GoogleTest, the fake services (cpp-httplib, zlib for their gzip
   # answers), pdfinfo and pdftotext, the desktop and AppStream validators, dpkg-shlibdeps for
   # the Debian package (and `file`, which its dependency scan calls)

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "config.h"
+#include "importers/reference_import.h"
 
 #include <vellumark/source.h>
 
@@ -73,6 +74,10 @@ bool save_settings(const Settings& settings, const ParsedArgs& parsed);
 // Says once per process on standard error, while the contact e-mail of these settings is still
 // the placeholder, that Unpaywall and Crossref ask for the user's own address and where to set it.
 void note_placeholder_email(const Settings& settings, const QString& settings_file);
+
+// The entries of a reference file given with --from, the import's report printed to standard
+// error; nothing, with the message printed, when the file cannot be read.
+std::optional<ReferenceImport> read_reference_file(const QString& path);
 
 // The sources of the enabled plug-ins of these settings, in load order, to follow the ten
 // built-in ones. The entries keep their plug-in's code loaded for as long as they live.

@@ -91,6 +91,8 @@ public:
         print_err(line);
         _draw();
     }
+    // A line that ran under an earlier line's DOI is no item of its own.
+    void drop_one() { --_total; }
     void set_current(const QString& status) {
         _current = status;
         _draw();
@@ -131,7 +133,7 @@ private:
         std::fflush(stderr);
     }
 
-    const int _total;
+    int _total;
     const bool _terminal;
     int _ok = 0;
     int _failed = 0;
@@ -209,6 +211,8 @@ public:
         QObject* here = QCoreApplication::instance();
         QObject::connect(&worker, &DownloadWorker::log_msg, here,
                          [this](const QString& message, const QString&) { _display.log(message); });
+        QObject::connect(&worker, &DownloadWorker::duplicate_dropped, here,
+                         [this](const QString&, const QString&) { _display.drop_one(); });
         QObject::connect(&worker, &DownloadWorker::status_msg, here,
                          [this](const QString& status) { _display.set_current(status); });
         QObject::connect(&worker, &DownloadWorker::item_done, here,
@@ -264,6 +268,13 @@ std::optional<Options> parse_options(const ParsedArgs& parsed, const Settings& s
     options.csv = parsed.options.value(QStringLiteral("--csv"));
     options.skip_existing =
         parsed.flags.contains(QStringLiteral("--skip-existing")) || view.skip_existing();
+    if (const QString from = parsed.options.value(QStringLiteral("--from")); !from.isEmpty()) {
+        const auto imported = read_reference_file(from);
+        if (!imported)
+            return std::nullopt;
+        options.lines = imported->lines();
+        return options;
+    }
     const auto lines = read_lines(parsed.positional);
     if (!lines)
         return std::nullopt;
@@ -290,6 +301,7 @@ int run_batch(const Options& options, const Settings& settings) {
     run_options.out_dir = options.out_dir;
     run_options.threads = options.threads;
     run_options.skip_existing = options.skip_existing;
+    run_options.drop_duplicates = true;
     DownloadWorker worker(options.lines, std::move(run_options));
     BatchReport report(journal, total);
     report.connect_to(worker);
@@ -301,7 +313,7 @@ int run_batch(const Options& options, const Settings& settings) {
     run_on_thread(worker);
     report.end();
 
-    bool ok = report.all_succeeded(total);
+    bool ok = report.all_succeeded(total - worker.duplicates_dropped());
     if (!options.csv.isEmpty()) {
         const QString error = write_csv_export(options.csv, journal.results());
         if (!error.isEmpty()) {
@@ -316,9 +328,10 @@ int run_batch(const Options& options, const Settings& settings) {
 }
 
 int run(const QStringList& args) {
-    const auto parsed = parse_args(
-        args, {QStringLiteral("--out"), QStringLiteral("--threads"), QStringLiteral("--csv")},
-        {QStringLiteral("--skip-existing")});
+    const auto parsed = parse_args(args,
+                                   {QStringLiteral("--out"), QStringLiteral("--threads"),
+                                    QStringLiteral("--csv"), QStringLiteral("--from")},
+                                   {QStringLiteral("--skip-existing")});
     if (!parsed)
         return EXIT_BAD_USAGE;
     const auto loaded = load_settings(*parsed);
@@ -335,7 +348,7 @@ int run(const QStringList& args) {
 
 const CommandRegistration reg({"download", 20,
                                "download [--out DIR] [--threads N] [--csv FILE] [--skip-existing] "
-                               "[FILE|-]   a batch of lines",
+                               "[--from FILE] [FILE|-]   a batch of lines",
                                &run});
 
 } // namespace

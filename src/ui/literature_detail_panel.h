@@ -9,6 +9,7 @@
 #include "theme_colours.h"
 
 #include <QList>
+#include <QPair>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -44,6 +45,11 @@ public:
     // The service addresses of the next fetch and of the DOI links (the public ones at start).
     void set_endpoints(const Endpoints& endpoints);
     void set_literature(const QString& doi, const QString& title = {});
+    // What the run found for the paper next shown (why it failed, what kind of copy it is), as
+    // label and text pairs shown below its details; set before set_literature.
+    void set_result_facts(QList<QPair<QString, QString>> facts) {
+        _result_facts = std::move(facts);
+    }
     void clear();
 
     // Shows the references cut out of a local PDF; the current DOI stays.
@@ -67,6 +73,7 @@ private:
     QString _empty_html() const;
     QString _loading_html(const QString& hint) const;
     QString _error_html(const QString& message) const;
+    QString _facts_html() const;
     QString _info_table(const LiteratureInfo& info) const;
     QString _references_html(const QList<ReferenceEntry>& refs) const;
     // What the page shows, so that a language switch can draw it again in the new language.
@@ -105,6 +112,7 @@ private:
     LiteratureInfo _info;    // of the Info page
     QString _page_text;      // the Loading page's hint, the Error page's message
     qsizetype _dl_count = 0; // the citations the button offers
+    QList<QPair<QString, QString>> _result_facts;
     quint64 _request = 0;
 
     // The running metadata fetch; its worker is deleted when the thread ends. Local-PDF

@@ -24,6 +24,8 @@ cmake --build "$build" -j"$jobs" --target "${targets[@]/#/fuzz_}" >"$build/fuzz-
 work=$build/fuzz
 export ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+# The same suppressions as the sanitizer builds: leaks of libraries that are not ours.
+export LSAN_OPTIONS="suppressions=$PWD/tests/sanitizers/lsan.supp:print_suppressions=0"
 run_one() {
   local target=$1 corpus=$work/corpus/$1 artifacts=$work/artifacts/$1/
   mkdir -p "$corpus" "$artifacts"

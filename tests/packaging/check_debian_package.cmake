@@ -17,7 +17,7 @@ endif()
 run(dpkg-deb -f "${app_deb}" Package Version Depends OUTPUT_VARIABLE fields)
 expect_contains("${fields}" "Package: vellumark\n" "the package's fields")
 expect_contains("${fields}" "Version: ${VERSION}\n" "the package's fields")
-foreach(dependency libqt6widgets6 libqt6svg6 libqt6gui6 libcurl4 libpoppler-cpp libzip4 libxml2
+foreach(dependency libqt6widgets6 libqt6svg6 libqt6gui6 libcurl4 libpoppler-cpp libzip4 libbibutils8 libxml2
                    fonts-noto-color-emoji ca-certificates fonts-wqy-microhei)
   expect_contains("${fields}" "${dependency}" "the package's dependencies")
 endforeach()

@@ -73,9 +73,16 @@ QByteArray reduced_work_record(const HttpResponse& answer) {
 }
 
 CrossrefRecordSession::CrossrefRecordSession(HttpSession& inner, const Endpoints& endpoints,
-                                             const QString& doi)
+                                             const QString& doi, AddressPolicy* policy)
     : _inner(inner)
-    , _record_url(endpoints.url(QStringLiteral("crossref"), "works/" + doi_for_path(doi))) {}
+    , _record_url(endpoints.url(QStringLiteral("crossref"), "works/" + doi_for_path(doi)))
+    , _private_service(is_private_host(QUrl(endpoints.base(QStringLiteral("crossref"))).host()))
+    , _policy(policy) {}
+
+void CrossrefRecordSession::_as_if_asked() const {
+    if (_policy)
+        _policy->allow_private(_private_service);
+}
 
 bool CrossrefRecordSession::_is_record(const QString& url) const {
     const qsizetype query = url.indexOf(QLatin1Char('?'));
@@ -85,6 +92,8 @@ bool CrossrefRecordSession::_is_record(const QString& url) const {
 HttpResponse CrossrefRecordSession::get(const QString& url, const RequestOptions& options) {
     if (!_is_record(url))
         return _inner.get(url, options);
+    if (_failure || _kept)
+        _as_if_asked();
     if (_failure)
         std::rethrow_exception(_failure);
     if (_kept)

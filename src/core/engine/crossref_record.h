@@ -5,6 +5,7 @@
 // request passes through.
 #pragma once
 
+#include "net/address_policy.h"
 #include "net/endpoints.h"
 
 #include <vellumark/http_session.h>
@@ -19,7 +20,10 @@ namespace vellumark {
 
 class CrossrefRecordSession final : public HttpSession {
 public:
-    CrossrefRecordSession(HttpSession& inner, const Endpoints& endpoints, const QString& doi);
+    // policy: the download's address policy, told of a kept record's service as a request
+    // would tell it, so that the links of the record are judged as those of a fresh answer.
+    CrossrefRecordSession(HttpSession& inner, const Endpoints& endpoints, const QString& doi,
+                          AddressPolicy* policy = nullptr);
 
     // The record's address, whatever its query (mailto), is asked once; a request that failed
     // fails again the same way without being sent.
@@ -28,9 +32,12 @@ public:
 
 private:
     bool _is_record(const QString& url) const;
+    void _as_if_asked() const;
 
     HttpSession& _inner;
     QString _record_url; // without a query
+    bool _private_service;
+    AddressPolicy* _policy;
     std::optional<HttpResponse> _kept;
     std::exception_ptr _failure;
 };

@@ -1,9 +1,11 @@
 #include "engine/download_worker.h"
 
+#include "engine/identifier_resolution.h"
 #include "errors.h"
 #include "text.h"
 
 #include <QFileInfo>
+#include <QSet>
 #include <QThread>
 #include <QThreadPool>
 
@@ -70,10 +72,16 @@ void DownloadWorker::run() {
 
 QList<DownloadWorker::Job> DownloadWorker::_resolve_all() {
     QList<Job> jobs;
+    const IdentifierDois identified = IdentifierDois::look_up(
+        raw_lines, options.proxy, options.endpoints, [this] { return _stop_requested->load(); });
+    QSet<QString> seen;
+    int duplicates = 0;
     for (const QString& line : raw_lines) {
         if (*_stop_requested)
             break;
-        const ResolvedInput input = resolve_input_line(line, options.proxy, options.endpoints);
+        const auto known = identified.resolve(line);
+        const ResolvedInput input =
+            known ? *known : resolve_input_line(line, options.proxy, options.endpoints);
         if (input.error == QLatin1String("empty"))
             continue;
         if (!input.error.isEmpty()) {
@@ -86,8 +94,21 @@ QList<DownloadWorker::Job> DownloadWorker::_resolve_all() {
                              QStringLiteral(" → ") + input.doi +
                              QStringLiteral(" (%1)").arg(input.match),
                          LEVEL_DIM);
+        // The same paper twice in one input (also once as a DOI, once as a PMID) runs once.
+        const QString key = input.doi.trimmed().toLower();
+        if (options.drop_duplicates && seen.contains(key)) {
+            ++duplicates;
+            emit duplicate_dropped(input.original, input.doi);
+            continue;
+        }
+        seen.insert(key);
         jobs.append({input.doi, input.original});
     }
+    _duplicates = duplicates;
+    if (duplicates > 0)
+        emit log_msg(
+            QStringLiteral("Duplicates dropped: %1 (the same DOI more than once)").arg(duplicates),
+            LEVEL_DIM);
     return jobs;
 }
 

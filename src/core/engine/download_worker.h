@@ -37,6 +37,10 @@ public:
     // it always is: an error that ends the run early is logged first.
     void run();
 
+    // Lines left out because an earlier line gave the same DOI (options.drop_duplicates); known
+    // once the resolution has ended.
+    int duplicates_dropped() const { return _duplicates; }
+
     const QStringList raw_lines;
     const RunOptions options;
 
@@ -47,6 +51,9 @@ signals:
     // and hash. finished() follows the last of them.
     void item_checked(const vellumark::DownloadResult& result);
     void item_started(const QString& doi);
+    // A line left out because an earlier line gave its DOI (options.drop_duplicates): it gets
+    // no item_done.
+    void duplicate_dropped(const QString& line, const QString& doi);
     void log_msg(const QString& message, const QString& level);
     void status_msg(const QString& text);
     void finished();
@@ -73,6 +80,7 @@ private:
     const std::shared_ptr<std::atomic_bool> _stop_requested = std::make_shared<std::atomic_bool>();
     std::atomic_bool _pause_requested{false};
     std::atomic_int _finished_count{0};
+    std::atomic_int _duplicates{0};
 };
 
 // The DOI as the log shows it: the first 50 characters, "..." added when it was longer.

@@ -1,5 +1,6 @@
 // The first five links of the chain: scholarly index services that say where an open-access
 // copy lives.
+#include "engine/id_converter.h"
 #include "engine/paper_downloader.h"
 #include "engine/source_support.h"
 #include "engine/sources.h"
@@ -9,10 +10,6 @@
 namespace vellumark {
 
 namespace {
-
-// The ID converter asks every tool for a contact; this is the program's own, not the user's.
-constexpr const char* PMC_TOOL = "quillor";
-constexpr const char* PMC_CONTACT = "idconv@vellumark.app";
 
 SourceResult fail(const char* reason) {
     return SourceResult::fail(QString::fromLatin1(reason));
@@ -133,12 +130,7 @@ SourceResult Sources::_try_semantic_scholar(const QString& doi, HttpSession& ses
 SourceResult Sources::_try_pmc(const QString& doi, HttpSession& session,
                                const Endpoints& endpoints) {
     return guard_source([&] {
-        const QString url =
-            with_query(endpoints.url("ncbi", "pmc/utils/idconv/v1.0/"),
-                       {{QStringLiteral("ids"), doi},
-                        {QStringLiteral("format"), QStringLiteral("json")},
-                        {QStringLiteral("tool"), QString::fromLatin1(PMC_TOOL)},
-                        {QStringLiteral("email"), QString::fromLatin1(PMC_CONTACT)}});
+        const QString url = id_converter_url(endpoints, {doi});
         const HttpResponse response = get_service(session, url);
         require_success_status(response, url);
         const Json records = json_list(parse_json_object(response), "records");

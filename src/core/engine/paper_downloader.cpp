@@ -170,7 +170,7 @@ DownloadResult PaperDownloader::download(const QString& doi, const ProgressCallb
     ServiceSession session(_session(proxy, cookies, out_dir, _caches, digests, policy, _stop),
                            endpoints, policy);
     // The built-in steps share the DOI's Crossref record; a plug-in gets whole answers.
-    CrossrefRecordSession record(session, endpoints, result.doi);
+    CrossrefRecordSession record(session, endpoints, result.doi, policy.get());
     CopyWitness witness(endpoints);
     TracedSession builtin_traced(record, &witness);
     TracedSession plugin_traced(session, &witness);

@@ -2,8 +2,8 @@
 
 #include "text.h"
 
-#include "config.h"
 #include "doi.h"
+#include "engine/identifier_resolution.h"
 #include "engine/title_match.h"
 #include "net/service_session.h"
 #include "net/session.h"
@@ -159,6 +159,8 @@ ResolvedInput resolve_input_line(const QString& line, const QString& proxy,
         }
         return {cleaned, cleaned, false, {}};
     }
+    if (auto identified = resolve_identifier_line(cleaned, proxy, endpoints))
+        return *identified;
     if (const auto match = find_title(cleaned, proxy, endpoints)) {
         // The answer's DOI names the saved file and reaches the logs.
         if (const QString problem = doi_problem(match->doi); !problem.isEmpty())

@@ -30,6 +30,10 @@ struct RunOptions {
     PauseFunction source_pause = random_source_pause;
     // A DOI whose PDF is already in the output folder is not downloaded again.
     bool skip_existing = false;
+    // A line whose DOI an earlier line already gave (letter case aside, also when one came as a
+    // PMID) is left out, and the log says how many were. Off for retries, which send every
+    // failed row's DOI, the same one for two rows.
+    bool drop_duplicates = false;
 
     static RunOptions from_settings(const Settings& settings, QList<SourceEntry> plugin_sources);
 };

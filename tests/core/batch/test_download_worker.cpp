@@ -81,7 +81,8 @@ protected:
                 }};
     }
 
-    void make(const QStringList& lines, int threads, QString out_dir = {}) {
+    void make(const QStringList& lines, int threads, QString out_dir = {},
+              bool drop_duplicates = false) {
         if (out_dir.isEmpty())
             out_dir = ws.out_dir();
         worker = std::make_unique<DownloadWorker>(lines,
@@ -90,8 +91,8 @@ protected:
                                                              .threads = threads,
                                                              .plugin_sources = {shelf()},
                                                              .endpoints = world.endpoints(),
-                                                             .source_pause = [] {
-                                                             }});
+                                                             .source_pause = [] {},
+                                                             .drop_duplicates = drop_duplicates});
         worker->moveToThread(&thread);
         QObject::connect(&thread, &QThread::started, worker.get(), &DownloadWorker::run);
         QObject::connect(
@@ -426,4 +427,23 @@ TEST_F(WorkerTest, UncreatableOutputFolderStillFinishes) {
         << events[1].text.toStdString();
     EXPECT_EQ(events[2].kind, "finished");
     EXPECT_TRUE(download_requests().empty());
+}
+
+TEST_F(WorkerTest, TheSameDoiTwiceRunsOnceWhenDuplicatesAreDropped) {
+    world.route("ncbi", "pmc/utils/idconv/v1\\.0/",
+                Reply::json(R"({"status":"ok","records":[{"pmid":123,"doi":"10.5555/Dup"}]})"));
+    on_shelf = {"10.5555/dup"};
+    make({"10.5555/dup", "10.5555/DUP", "PMID: 123", "10.5555/other"}, 1, {}, true);
+    QStringList dropped;
+    QObject::connect(
+        worker.get(), &DownloadWorker::duplicate_dropped, &receiver,
+        [&](const QString& line, const QString& doi) { dropped << line + " -> " + doi; });
+    start();
+    wait_finished();
+    EXPECT_EQ(texts("item_started"), (QStringList{"10.5555/dup", "10.5555/other"}));
+    EXPECT_EQ(dropped, (QStringList{"10.5555/DUP -> 10.5555/DUP", "PMID: 123 -> 10.5555/Dup"}));
+    EXPECT_EQ(count("item_done"), 2);
+    EXPECT_TRUE(texts("log_msg").contains(
+        QStringLiteral("Duplicates dropped: 2 (the same DOI more than once)")))
+        << texts("log_msg").join('\n').toStdString();
 }

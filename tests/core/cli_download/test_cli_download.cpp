@@ -111,7 +111,7 @@ TEST_F(CliDownloadTest, MixedListGivesJsonLinesRunLogAndCsv) {
     const QString input = write_input("10.5555/ok1\n"
                                       "A known title\r\n"
                                       "   \n"
-                                      "10.5555/ok1\n"
+                                      "10.5555/OK1\n"
                                       ",10.5555/ok2,\n"
                                       "An unknown title\n"
                                       "10.5555/missing\n");
@@ -119,9 +119,11 @@ TEST_F(CliDownloadTest, MixedListGivesJsonLinesRunLogAndCsv) {
     const CliRun run = run_cli(args({"--threads", "1", "--csv", csv, input}));
     EXPECT_EQ(run.code, 1) << run.err.toStdString();
 
+    // The same DOI again, in capitals, runs once.
+    EXPECT_TRUE(run.err.contains("Duplicates dropped: 1")) << run.err.toStdString();
     // Unresolved lines are reported during the resolution, before any download.
     const QList<QByteArray> lines = out_lines(run);
-    ASSERT_EQ(lines.size(), 6) << run.out.toStdString();
+    ASSERT_EQ(lines.size(), 5) << run.out.toStdString();
     EXPECT_EQ(result_part(lines[0]),
               R"({"doi":"An unknown title","title":"","success":false,"source":"",)"
               R"("path":"","error":"Title not found in CrossRef: An unknown title",)"
@@ -129,10 +131,9 @@ TEST_F(CliDownloadTest, MixedListGivesJsonLinesRunLogAndCsv) {
               R"("failure":"title not found"})");
     EXPECT_EQ(result_part(lines[1]), ok_json("10.5555/ok1", "10.5555/ok1"));
     EXPECT_EQ(result_part(lines[2]), ok_json("10.5555/found", "A known title"));
-    EXPECT_EQ(result_part(lines[3]), ok_json("10.5555/ok1", "10.5555/ok1"));
-    EXPECT_EQ(result_part(lines[4]), ok_json("10.5555/ok2", "10.5555/ok2"));
+    EXPECT_EQ(result_part(lines[3]), ok_json("10.5555/ok2", "10.5555/ok2"));
 
-    const Json missing = Json::parse(lines[5].toStdString());
+    const Json missing = Json::parse(lines[4].toStdString());
     EXPECT_EQ(missing["doi"], "10.5555/missing");
     EXPECT_EQ(missing["success"], false);
     EXPECT_EQ(missing["error"], "All sources exhausted");
@@ -160,8 +161,8 @@ TEST_F(CliDownloadTest, MixedListGivesJsonLinesRunLogAndCsv) {
                                       "\n[FAIL] DOI: An unknown title\n"
                                       "Result: Title not found in CrossRef: An unknown title\n" +
                                       QByteArray(70, '=') + "\n" + ok_block("10.5555/ok1") +
-                                      ok_block("10.5555/found") + ok_block("10.5555/ok1") +
-                                      ok_block("10.5555/ok2") + missing_block);
+                                      ok_block("10.5555/found") + ok_block("10.5555/ok2") +
+                                      missing_block);
 
     const QByteArray out = QDir(ws.out_dir()).absolutePath().toUtf8();
     EXPECT_EQ(read_all(csv), "doi,success,source,path,error\r\n"
@@ -173,9 +174,6 @@ TEST_F(CliDownloadTest, MixedListGivesJsonLinesRunLogAndCsv) {
                                  "10.5555/found,True,Unpaywall," +
                                  out +
                                  "/10.5555_found.pdf,\r\n"
-                                 "10.5555/ok1,True,Unpaywall," +
-                                 out +
-                                 "/10.5555_ok1.pdf,\r\n"
                                  "10.5555/ok2,True,Unpaywall," +
                                  out +
                                  "/10.5555_ok2.pdf,\r\n"
@@ -186,7 +184,7 @@ TEST_F(CliDownloadTest, MixedListGivesJsonLinesRunLogAndCsv) {
          {"Resolving inputs...\n", "⚠ Title not found in CrossRef: An unknown title\n",
           "→ Title resolved: A known title → 10.5555/found (score 88.5)\n", "▶ 10.5555/ok2\n",
           "   ✓ 10.5555_found.pdf\n", "   ✗ 10.5555/missing  —  all sources failed\n",
-          "[6/6] ok 4, failed 2 | DOAJ  —  10.5555/missing\n"})
+          "[5/5] ok 3, failed 2 | DOAJ  —  10.5555/missing\n"})
         EXPECT_TRUE(run.err.contains(expected)) << expected << "\nin:\n" << run.err.toStdString();
     EXPECT_FALSE(run.err.contains("\033"));
     EXPECT_FALSE(run.err.contains("placeholder"));

@@ -75,17 +75,6 @@ HandCount count_by_hand(const std::vector<Json>& lines) {
     return c;
 }
 
-// The numbers the page shows in its counts table, by their keys.
-std::map<std::string, int> page_counts(const QString& html) {
-    std::map<std::string, int> counts;
-    static const QRegularExpression re(QStringLiteral(R"re(data-count="([^"]+)">(\d+)<)re"));
-    for (auto it = re.globalMatch(html); it.hasNext();) {
-        const auto m = it.next();
-        counts[m.captured(1).toStdString()] = m.captured(2).toInt();
-    }
-    return counts;
-}
-
 std::map<std::string, int> page_failure_rows(const QString& html) {
     std::map<std::string, int> rows;
     static const QRegularExpression re(QStringLiteral(R"re(<tr data-failure="([^"]+)")re"));
@@ -141,7 +130,7 @@ TEST_F(CliReportTest, TheReportsCountsAreTheProvenanceFilesCounts) {
         return it == hand.failures.end() ? 0 : it->second;
     };
     const QString html = QString::fromUtf8(test::read_all(html_path));
-    std::map<std::string, int> shown = page_counts(html);
+    std::map<std::string, int> shown = test::report_page_counts(html);
     EXPECT_EQ(shown["lines_given"], hand.lines_given);
     EXPECT_EQ(shown["duplicates"], hand.records - hand.papers);
     EXPECT_EQ(shown["unresolved"], failed("title not found"));
@@ -164,8 +153,10 @@ TEST_F(CliReportTest, TheReportsCountsAreTheProvenanceFilesCounts) {
     EXPECT_EQ(per_source, hand.sources);
 
     // What the world was made to give, so that the hand count cannot agree with a wrong run.
-    EXPECT_EQ(hand.lines_given, 12);
-    EXPECT_EQ(hand.records - hand.papers, 1) << "10.5555/gold.1 is given twice";
+    // 10.5555/gold.1 is given twice and runs once: the second is dropped before the downloads.
+    EXPECT_EQ(hand.lines_given, 11);
+    EXPECT_EQ(hand.records - hand.papers, 0);
+    EXPECT_TRUE(run.err.contains(QStringLiteral("Duplicates dropped: 1"))) << run.err.toStdString();
     EXPECT_EQ(hand.retrieved, 6);
     EXPECT_EQ(hand.failures, (std::map<std::string, int>{{"no open-access copy known", 2},
                                                          {"open-access copy not retrievable", 1},

@@ -224,8 +224,9 @@ TEST(Pacing, TheTighterLimitOnEachCount) {
             const PaceLimit t = tighter(x, y);
             EXPECT_EQ(t.in_flight, c.in_flight);
             EXPECT_EQ(t.per_window, c.per_window);
-            if (t.per_window > 0)
+            if (t.per_window > 0) {
                 EXPECT_EQ(t.window, milliseconds(c.window_ms));
+            }
         }
 }
 
@@ -318,11 +319,13 @@ TEST(Pacing, AdvertisedLimitsFromTheHeaders) {
             continue;
         EXPECT_EQ(limit->limit.in_flight, c.in_flight);
         EXPECT_EQ(limit->limit.per_window, c.per_window);
-        if (c.per_window > 0)
+        if (c.per_window > 0) {
             EXPECT_EQ(limit->limit.window, milliseconds(c.window_ms));
+        }
         EXPECT_EQ(limit->until.has_value(), c.lasts_s > 0);
-        if (limit->until)
+        if (limit->until) {
             EXPECT_EQ(*limit->until, steady + std::chrono::seconds(c.lasts_s));
+        }
     }
 }
 
