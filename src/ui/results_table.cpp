@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QStyledItemDelegate>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -21,6 +22,22 @@ namespace {
 
 // A cell's colour by meaning, so that a theme switch can give it the new theme's value.
 constexpr int INK_ROLE = Qt::UserRole + 1;
+
+// DOIs, file names and source names read from the left in every language: in a mirrored table
+// the bidirectional algorithm would show a DOI's suffix before its prefix ("s41586/10.1038").
+class LeftToRightDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (option->direction == Qt::RightToLeft) {
+            option->direction = Qt::LeftToRight;
+            option->displayAlignment = Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter;
+        }
+    }
+};
 
 void paint(QTableWidgetItem* cell, Ink which) {
     cell->setData(INK_ROLE, int(which));
@@ -42,6 +59,9 @@ ResultsTable::ResultsTable(QWidget* parent)
     setWordWrap(false);
 
     setObjectName(QStringLiteral("ResultsTable")); // its alternate row colour
+    auto* left_to_right = new LeftToRightDelegate(this);
+    for (const int column : {COL_DOI, COL_SOURCE, COL_FILE})
+        setItemDelegateForColumn(column, left_to_right);
     setAccessibleName(QStringLiteral("Results"));
     QHeaderView* header = horizontalHeader();
     header->setSectionsMovable(true);

@@ -9,6 +9,8 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QMenu>
+#include <QPainter>
+#include <QStyledItemDelegate>
 
 using namespace vellumark;
 using namespace vellumark::test;
@@ -59,3 +61,43 @@ TEST_F(WindowTest, NoHeaderOfTheResultsTableIsCutAtTheDefaultSizeInAnyLanguage) 
 }
 
 } // namespace
+
+namespace {
+
+// A cell as the table's delegate for its column paints it, or as a plain delegate does.
+QImage painted_cell(QAbstractItemDelegate& delegate, QTableWidget& table, int row, int column,
+                    Qt::LayoutDirection direction) {
+    QStyleOptionViewItem option;
+    option.initFrom(&table);
+    option.direction = direction;
+    option.rect = QRect(0, 0, 260, 30);
+    option.font = table.font();
+    option.fontMetrics = table.fontMetrics();
+    QImage image(option.rect.size(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    delegate.paint(&painter, option, table.model()->index(row, column));
+    return image;
+}
+
+} // namespace
+
+// In a mirrored table a DOI keeps its order ("10.1038/abc", not "abc/10.1038"), set at the
+// cell's right edge.
+TEST_F(WindowTest, InArabicADoiReadsFromTheLeftAtTheRightOfItsCell) {
+    write_settings({{"lang", "ar"}});
+    open_window();
+    ResultsTable& table = *window->results_table();
+    const int row = table.append_pending(QStringLiteral("10.1038/abc"), QStringLiteral("..."));
+    QStyledItemDelegate plain;
+    const QImage mirrored = painted_cell(*table.itemDelegateForColumn(ResultsTable::COL_DOI), table,
+                                         row, ResultsTable::COL_DOI, Qt::RightToLeft);
+    // What a reader from the left sees, moved to the right edge.
+    table.item(row, ResultsTable::COL_DOI)
+        ->setTextAlignment(Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter);
+    const QImage expected = painted_cell(plain, table, row, ResultsTable::COL_DOI, Qt::LeftToRight);
+    const QImage reordered =
+        painted_cell(plain, table, row, ResultsTable::COL_DOI, Qt::RightToLeft);
+    EXPECT_EQ(mirrored, expected);
+    EXPECT_NE(reordered, expected); // a plain delegate shows the fault
+}
