@@ -44,6 +44,8 @@ Settings make_defaults() {
     d["threads"] = DEFAULT_THREADS;
     d["proxy"] = "";
     d["core_key"] = "";
+    d["link_resolver"] = "";
+    d["proxy_prefix"] = "";
     d["window_geometry"] = nullptr;
     d["splitter_h_sizes"] = nullptr;
     d["splitter_v_sizes"] = nullptr;
@@ -197,6 +199,12 @@ QString SettingsView::proxy() const {
 }
 QString SettingsView::core_key() const {
     return _text("core_key", {});
+}
+QString SettingsView::link_resolver() const {
+    return _text("link_resolver", {});
+}
+QString SettingsView::proxy_prefix() const {
+    return _text("proxy_prefix", {});
 }
 QString SettingsView::cookies() const {
     return _text("cookies", {});

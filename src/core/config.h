@@ -81,6 +81,8 @@ public:
     int threads() const; // 1 to 10
     QString proxy() const;
     QString core_key() const;
+    QString link_resolver() const; // the library's OpenURL base; empty when none
+    QString proxy_prefix() const;  // the library's login prefix; empty when none
     QString cookies() const;
     bool detail_panel_visible() const;
     bool skip_existing() const; // not in DEFAULTS: absent means false

@@ -43,7 +43,7 @@ void RunController::start_download(const QStringList& lines) {
     }
     // The folders and the run log come first, so that a run that cannot keep its files never
     // starts and the table of the last run stays as it was.
-    if (!_open_journal(RunKind::Download))
+    if (!_open_journal(RunKind::Download, lines))
         return;
     emit download_started(lines);
     if (SettingsView(_settings).email() == QLatin1String(config::PLACEHOLDER_EMAIL))
@@ -61,14 +61,15 @@ void RunController::start_download(const QStringList& lines) {
 void RunController::retry_failed(const QList<RetryLine>& lines) {
     if (active() || lines.isEmpty())
         return;
-    // A retry that cannot keep its log is not started, and no row is marked.
-    if (!_open_journal(RunKind::Retry))
-        return;
     QStringList texts;
+    for (const RetryLine& line : lines)
+        texts.append(line.text);
+    // A retry that cannot keep its log is not started, and no row is marked.
+    if (!_open_journal(RunKind::Retry, texts))
+        return;
     QList<RowId> rows;
     _retrying_indices.clear();
     for (const RetryLine& line : lines) {
-        texts.append(line.text);
         rows.append(line.row);
         _retrying_indices.insert(line.text, line.row); // of two rows with one text, the later
     }
@@ -100,9 +101,9 @@ void RunController::retry_single(const RetryLine& line) {
     _thread->start();
 }
 
-bool RunController::_open_journal(RunKind kind) {
+bool RunController::_open_journal(RunKind kind, const QStringList& lines) {
     const QString error =
-        _journal.open(SettingsView(_settings).out_dir(), kind, QDateTime::currentDateTime());
+        _journal.open(SettingsView(_settings).out_dir(), kind, QDateTime::currentDateTime(), lines);
     if (error.isEmpty())
         return true;
     emit journal_failed(error);

@@ -95,7 +95,7 @@ signals:
 
 private:
     QString _tr(const QString& key, const TrArgs& args = {}) const { return t(_lang, key, args); }
-    bool _open_journal(RunKind kind);
+    bool _open_journal(RunKind kind, const QStringList& lines);
     DownloadWorker* _prepare_worker(const QStringList& lines, int threads);
     void _set_controls(const RunControls& controls);
     void _on_item_done(const DownloadResult& result);

@@ -36,6 +36,7 @@ const QList<InkValue>& INK_VALUES() {
         {Ink::PluginEnabled, Surface::Window, "#3fb950", "#2c8138"},
         {Ink::PluginDisabled, Surface::Window, "#8b949e", "#68727d"},
         {Ink::PluginHint, Surface::Window, "#5a819b", "#4a6a80"},
+        {Ink::DialogError, Surface::Window, "#f47067", "#d21c10"},
     };
     return values;
 }

@@ -38,6 +38,7 @@ enum class Ink {
     PluginEnabled,
     PluginDisabled,
     PluginHint,
+    DialogError,
 };
 
 // What a colour is drawn on: the window, the results table (either row colour), the log, a

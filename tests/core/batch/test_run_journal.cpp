@@ -52,11 +52,13 @@ protected:
         journal.set_record_listener([this](const Json& record) { heard.push_back(record); });
     }
 
+    // The records, without the marks of the run's start and end.
     std::vector<Json> file_records() const {
         std::vector<Json> records;
         for (const QByteArray& line : test::read_all(journal.provenance_path()).split('\n'))
             if (!line.isEmpty())
-                records.push_back(Json::parse(line.toStdString()));
+                if (Json value = Json::parse(line.toStdString()); value.contains("doi"))
+                    records.push_back(value);
         return records;
     }
 
@@ -156,10 +158,11 @@ TEST(RunJournalFiles, TwoRunsOfTheSameSecondKeepTheirOwnFiles) {
     second.record(failed("10.1000/second"));
     first.finish();
     second.finish();
+    // The one record between the marks of the run's start and end.
     const auto doi_lines = [](const QString& path) {
         QList<QByteArray> lines = test::read_all(path).split('\n');
         lines.removeAll(QByteArray());
-        return lines.size() == 1 ? Json::parse(lines[0].toStdString())["doi"] : Json();
+        return lines.size() == 3 ? Json::parse(lines[1].toStdString())["doi"] : Json();
     };
     EXPECT_EQ(doi_lines(first.provenance_path()), "10.1000/first");
     EXPECT_EQ(doi_lines(second.provenance_path()), "10.1000/second");

@@ -1,6 +1,7 @@
 // A run in the window checks each saved PDF: the verdict shows in the file cell's tooltip, an
 // unverified file gets a "warn" line, the log ends with the summary, and the setting
 // skip_existing keeps a file that is already there.
+#include "engine/run_history.h"
 #include "log_view.h"
 #include "support/files.h"
 #include "support/paper_shelf.h"
@@ -72,8 +73,15 @@ TEST_F(CheckTest, TheVerdictIsInTheTooltipAnUnverifiedFileIsWarnedOfAndTheRunSum
     const QStringList provenance =
         QDir(ws.out_dir() + QStringLiteral("/logs")).entryList({QStringLiteral("*.jsonl")});
     ASSERT_EQ(provenance.size(), 1);
-    EXPECT_EQ(test::read_all(ws.out_dir() + QStringLiteral("/logs/") + provenance[0]).count('\n'),
-              4);
+    // The four records between the marks of the run's start and end; the window's journal
+    // holds the lines it was given, so the run can be taken up again.
+    const QString journal = ws.out_dir() + QStringLiteral("/logs/") + provenance[0];
+    EXPECT_EQ(test::read_all(journal).count('\n'), 6);
+    const RunJournalFile read = read_run_journal(journal);
+    EXPECT_TRUE(read.ended);
+    EXPECT_EQ(read.lines,
+              (QStringList{"10.5555/named", "10.5555/titled", "10.5555/other", "10.5555/missing"}));
+    EXPECT_EQ(read.records.size(), 4);
 }
 
 TEST_F(CheckTest, TheSettingSkipExistingKeepsAFileThatIsAlreadyThere) {
