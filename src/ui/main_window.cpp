@@ -124,7 +124,6 @@ void MainWindow::_build_widgets() {
     const SettingsView view(_settings);
     _detail_panel =
         new LiteratureDetailPanel(_lang, view.proxy(), effective_theme(view.theme()), _splitter_h);
-    _detail_panel->setAccessibleName(QStringLiteral("Literature details"));
     _splitter_h->addWidget(_detail_panel);
     _splitter_h->setStretchFactor(0, 0);
     _splitter_h->setStretchFactor(1, 1);
@@ -236,6 +235,7 @@ void MainWindow::_connect_parts() {
                                                        : QList<QPair<QString, QString>>());
                 _detail_panel->set_literature(doi, title);
             });
+    connect(_table, &ResultsTable::paper_removed, _detail_panel, &LiteratureDetailPanel::clear);
 }
 
 void MainWindow::_update_stats() {

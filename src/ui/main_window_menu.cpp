@@ -14,6 +14,8 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QGuiApplication>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -174,6 +176,8 @@ void MainWindow::_check_lang_entry(const QString& code) {
 }
 
 void MainWindow::_apply_lang() {
+    // Arabic reads from the right: the whole application is mirrored, menus and dialogs too.
+    QGuiApplication::setLayoutDirection(QLocale(_lang).textDirection());
     _header->set_lang(_lang);
     _input->set_lang(_lang);
     _pane->set_lang(_lang);
