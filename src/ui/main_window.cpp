@@ -19,6 +19,7 @@
 #include "window_header.h"
 
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QVBoxLayout>
@@ -164,6 +165,7 @@ void MainWindow::_connect_run() {
     connect(run, &RunController::progress, _pane, &ResultsPane::set_progress);
     connect(run, &RunController::item_started, _pane, &ResultsPane::show_item_started);
     connect(run, &RunController::item_done, _pane, &ResultsPane::show_item_done);
+    connect(run, &RunController::duplicate_dropped, _pane, &ResultsPane::show_duplicate_dropped);
     connect(run, &RunController::retry_item_done, _pane, &ResultsPane::show_retry_item_done);
     connect(run, &RunController::item_checked, _pane, &ResultsPane::show_item_checked);
     connect(run, &RunController::log, _log, &LogView::append_line);
@@ -174,14 +176,27 @@ void MainWindow::_connect_run() {
     connect(run, &RunController::close_ready, this, &MainWindow::close);
 }
 
+void MainWindow::_export_references(ExportFormat format) {
+    _pane->export_references(format, SettingsView(_settings).out_dir(), _input->imported_entries());
+}
+
 void MainWindow::_connect_parts() {
     const auto show_status = [this](const QString& text) {
         statusBar()->showMessage(text);
     };
     connect(_input, &InputPanel::settings_requested, this, &MainWindow::_open_settings);
     connect(_input, &InputPanel::log, _log, &LogView::append_line);
+    connect(_input, &InputPanel::import_progress, this,
+            [this](const QString& path, int done, int total) {
+                statusBar()->showMessage(_tr(QStringLiteral("status_importing"),
+                                             {{QStringLiteral("file"), QFileInfo(path).fileName()},
+                                              {QStringLiteral("done"), done},
+                                              {QStringLiteral("total"), total}}));
+            });
+    connect(_input, &InputPanel::import_finished, this, [this] { statusBar()->clearMessage(); });
     connect(_pane, &ResultsPane::status_message, this, show_status);
     connect(_pane, &ResultsPane::open_dir_requested, this, &MainWindow::_open_dir);
+    connect(_pane, &ResultsPane::reference_export_requested, this, &MainWindow::_export_references);
     connect(_pane, &ResultsPane::total_changed, _header, &WindowHeader::set_total);
     connect(_pane, &ResultsPane::outcomes_changed, _header, &WindowHeader::set_outcomes);
     connect(_log, &LogView::status_message, this, show_status);

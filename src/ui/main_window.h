@@ -6,6 +6,7 @@
 #include "config.h"
 #include "engine/paper_downloader.h"
 #include "i18n.h"
+#include "importers/reference_export.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -91,6 +92,7 @@ private:
     void _tools_check_update();
     void _tools_open_log_dir();
     void _open_dir();
+    void _export_references(ExportFormat format);
 
     MainWindowOptions _options;
     Settings _settings;

@@ -7,8 +7,10 @@
 #include "results_table.h"
 #include "window_widgets.h"
 
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
@@ -71,13 +73,16 @@ QWidget* ResultsPane::_build_table_pane(QWidget* parent) {
     buttons->addStretch();
     _retry_btn = panel_button(pane);
     _export_btn = panel_button(pane, "SuccessBtn");
+    _export_refs_btn = panel_button(pane, "SuccessBtn");
     _open_dir_btn = panel_button(pane);
     _clear_results_btn = panel_button(pane, "DangerBtn");
-    for (QPushButton* b : {_retry_btn, _export_btn, _open_dir_btn, _clear_results_btn})
+    for (QPushButton* b :
+         {_retry_btn, _export_btn, _export_refs_btn, _open_dir_btn, _clear_results_btn})
         buttons->addWidget(b);
     layout->addLayout(buttons);
     connect(_retry_btn, &QPushButton::clicked, this, &ResultsPane::retry_failed_requested);
     connect(_export_btn, &QPushButton::clicked, this, &ResultsPane::export_csv);
+    connect(_export_refs_btn, &QPushButton::clicked, this, &ResultsPane::offer_reference_export);
     connect(_open_dir_btn, &QPushButton::clicked, this, &ResultsPane::open_dir_requested);
     connect(_clear_results_btn, &QPushButton::clicked, this, &ResultsPane::clear_results);
     return pane;
@@ -107,6 +112,7 @@ void ResultsPane::set_lang(const QString& lang) {
     _table->set_lang(lang);
     _retry_btn->setText(key("btn_retry_failed"));
     _export_btn->setText(key("btn_export"));
+    _export_refs_btn->setText(key("btn_export_refs"));
     _open_dir_btn->setText(key("btn_open_dir"));
     _clear_results_btn->setText(key("btn_clear_results"));
     _log_lbl->setText(key("log"));
@@ -173,6 +179,19 @@ void ResultsPane::show_item_done(const DownloadResult& result) {
     _report_outcomes();
 }
 
+void ResultsPane::show_duplicate_dropped(const QString& line) {
+    DownloadResult pending;
+    pending.doi = line;
+    pending.original = line;
+    const int row = _table->row_for_result(pending);
+    if (row < 0)
+        return;
+    _table->remove_rows({row});
+    const int total = _table->rowCount();
+    _progress_bar->setMaximum(total);
+    emit total_changed(total);
+}
+
 void ResultsPane::show_retry_item_done(const DownloadResult& result, RowId id) {
     if (const int row = _table->row_of(id); row >= 0)
         _table->show_result(row, result, _table->status_word(result));
@@ -222,6 +241,44 @@ void ResultsPane::export_csv() {
     if (path.isEmpty())
         return;
     if (const QString error = write_csv_export(path, results, ExportPath::ChosenInDialog);
+        !error.isEmpty()) {
+        _log->append_line(t(_lang, QStringLiteral("log_export_failed"),
+                            {{QStringLiteral("path"), path}, {QStringLiteral("error"), error}}),
+                          QStringLiteral("error"));
+        return;
+    }
+    _log->append_line(t(_lang, QStringLiteral("log_exported"), {{QStringLiteral("path"), path}}),
+                      QStringLiteral("success"));
+}
+
+void ResultsPane::offer_reference_export() {
+    QMenu menu(this);
+    const auto offer = [&](const char* key, ExportFormat format) {
+        connect(menu.addAction(t(_lang, QLatin1String(key))), &QAction::triggered, this,
+                [this, format] { emit reference_export_requested(format); });
+    };
+    offer("menu_export_ris", ExportFormat::Ris);
+    offer("menu_export_bibtex", ExportFormat::Bibtex);
+    prompts::popup_menu(menu, _export_refs_btn->mapToGlobal(_export_refs_btn->rect().bottomLeft()));
+}
+
+void ResultsPane::export_references(ExportFormat format, const QString& out_dir,
+                                    const QList<ImportedEntry>& originals) {
+    const QList<DownloadResult> results = _table->results();
+    if (results.isEmpty()) {
+        prompts::information(this, t(_lang, QStringLiteral("msg_no_data")),
+                             t(_lang, QStringLiteral("msg_no_results")));
+        return;
+    }
+    const bool ris = format == ExportFormat::Ris;
+    const QString start = QDir(out_dir).filePath(ris ? QStringLiteral("references.ris")
+                                                     : QStringLiteral("references.bib"));
+    const QString path = prompts::save_file_name(
+        this, t(_lang, QStringLiteral("export_refs_dialog")), start,
+        ris ? QStringLiteral("RIS (*.ris)") : QStringLiteral("BibTeX (*.bib)"));
+    if (path.isEmpty())
+        return;
+    if (const QString error = write_reference_export(path, results, format, originals);
         !error.isEmpty()) {
         _log->append_line(t(_lang, QStringLiteral("log_export_failed"),
                             {{QStringLiteral("path"), path}, {QStringLiteral("error"), error}}),
