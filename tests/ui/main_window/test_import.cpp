@@ -69,7 +69,8 @@ TEST_F(ImportTest, ReferenceFilesFillTheBoxWithTheirEntriesAndLogTheReport) {
         QString format;
     };
     const Case cases[] = {
-        {"refs.ris", RIS, QStringLiteral("10.5555/ok1\nOnly a title here"), QStringLiteral("(ris)")},
+        {"refs.ris", RIS, QStringLiteral("10.5555/ok1\nOnly a title here"),
+         QStringLiteral("(ris)")},
         {"refs.bib",
          "@string{jt = {Journal of Tests}}\n"
          "@article{a, title = {A {B}ib paper}, journal = jt, doi = {10.1234/bib1}}\n"
@@ -104,7 +105,8 @@ TEST_F(ImportTest, TheDialogListsTheFormatsAndAFileThatCannotBeReadIsNamed) {
     const QList<prompts::Shown> shown = prompts::take_shown();
     ASSERT_EQ(shown.size(), 1);
     EXPECT_EQ(shown[0].kind, prompts::Kind::Warning);
-    EXPECT_TRUE(shown[0].text.contains(QStringLiteral("missing.ris"))) << shown[0].text.toStdString();
+    EXPECT_TRUE(shown[0].text.contains(QStringLiteral("missing.ris")))
+        << shown[0].text.toStdString();
     EXPECT_EQ(input()->toPlainText(), QStringLiteral("kept"));
 }
 
@@ -143,7 +145,8 @@ TEST_F(ImportTest, AnExportAfterARunWritesTheImportedRecordsBackWithTheirPdfs) {
     ASSERT_EQ(back.entries.size(), 2);
     EXPECT_EQ(back.entries[0].doi, QStringLiteral("10.5555/ok1"));
     ASSERT_EQ(back.entries[0].files.size(), 1);
-    EXPECT_TRUE(QFileInfo(back.entries[0].files[0]).isFile()) << back.entries[0].files[0].toStdString();
+    EXPECT_TRUE(QFileInfo(back.entries[0].files[0]).isFile())
+        << back.entries[0].files[0].toStdString();
     EXPECT_EQ(QFileInfo(back.entries[0].files[0]).absolutePath(),
               QDir(ws.out_dir()).absolutePath());
     const QString written = QString::fromUtf8(test::read_all(out));
