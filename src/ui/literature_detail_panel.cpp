@@ -200,9 +200,19 @@ QString LiteratureDetailPanel::_error_html(const QString& message) const {
     return detail_document(_theme,
                            QStringLiteral("<p class=\"empty\" style=\"color:#f47067;\">%1</p>"
                                           "<p class=\"empty\" style=\"font-size:10px;\">%2</p>")
-                               .arg(_tr(QStringLiteral("detail_fetch_error"),
-                                        QStringLiteral("Failed to fetch details")),
-                                    escape_angles(message)));
+                                   .arg(_tr(QStringLiteral("detail_fetch_error"),
+                                            QStringLiteral("Failed to fetch details")),
+                                        escape_angles(message)) +
+                               _facts_html());
+}
+
+// What the run found for the paper: a table of its own, below the paper's details.
+QString LiteratureDetailPanel::_facts_html() const {
+    QString rows;
+    for (const auto& [label, text] : _result_facts)
+        rows += label_row(escape_html(label),
+                          escape_html(text).replace(QLatin1Char('\n'), QStringLiteral("<br>")), {});
+    return rows.isEmpty() ? QString() : QStringLiteral("<table>%1</table>").arg(rows);
 }
 
 QString LiteratureDetailPanel::_info_table(const LiteratureInfo& info) const {
@@ -258,7 +268,7 @@ void LiteratureDetailPanel::_render_info(const LiteratureInfo& info) {
     if (!info.cited_by.isEmpty())
         heading += QStringLiteral(" <span class=\"badge\">cited %1x</span>")
                        .arg(escape_html(info.cited_by));
-    QString body = QStringLiteral("<h2>%1</h2>").arg(heading) + _info_table(info);
+    QString body = QStringLiteral("<h2>%1</h2>").arg(heading) + _info_table(info) + _facts_html();
     if (!info.abstract.isEmpty())
         body += QStringLiteral("<h3>%1</h3><div class=\"abstract\">%2</div>")
                     .arg(_tr(QStringLiteral("detail_abstract"), QStringLiteral("Abstract")),

@@ -8,6 +8,7 @@
 #include "net/endpoints.h"
 
 #include <QList>
+#include <QPair>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -41,6 +42,11 @@ public:
     // The service addresses of the next fetch and of the DOI links (the public ones at start).
     void set_endpoints(const Endpoints& endpoints);
     void set_literature(const QString& doi, const QString& title = {});
+    // What the run found for the paper next shown (why it failed, what kind of copy it is), as
+    // label and text pairs shown below its details; set before set_literature.
+    void set_result_facts(QList<QPair<QString, QString>> facts) {
+        _result_facts = std::move(facts);
+    }
     void clear();
 
     // Shows the references cut out of a local PDF; the current DOI stays.
@@ -62,6 +68,7 @@ private:
     QString _empty_html() const;
     QString _loading_html(const QString& hint) const;
     QString _error_html(const QString& message) const;
+    QString _facts_html() const;
     QString _info_table(const LiteratureInfo& info) const;
     QString _references_html(const QList<ReferenceEntry>& refs) const;
     void _render_info(const LiteratureInfo& info);
@@ -92,6 +99,7 @@ private:
     Endpoints _endpoints;
     std::optional<QString> _current_doi;
     QList<ReferenceEntry> _refs;
+    QList<QPair<QString, QString>> _result_facts;
     quint64 _request = 0;
 
     // The running metadata fetch; its worker is deleted when the thread ends. Local-PDF

@@ -10,6 +10,7 @@
 #include "plugins/plugin_dir.h"
 #include "plugins/plugin_manager.h"
 #include "prompts.h"
+#include "result_facts.h"
 #include "results_pane.h"
 #include "results_table.h"
 #include "row_actions.h"
@@ -20,6 +21,7 @@
 
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QItemSelectionModel>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QVBoxLayout>
@@ -225,8 +227,16 @@ void MainWindow::_connect_parts() {
     _detail_panel->set_endpoints(Endpoints::from_settings(_settings));
     connect(_detail_panel, &LiteratureDetailPanel::download_citations, this,
             &MainWindow::_on_download_citations);
-    connect(_table, &ResultsTable::paper_selected, _detail_panel,
-            &LiteratureDetailPanel::set_literature);
+    connect(_table, &ResultsTable::paper_selected, this,
+            [this](const QString& doi, const QString& title) {
+                // The row the table named the paper from: the first of the selection.
+                const QModelIndexList rows = _table->selectionModel()->selectedRows();
+                const std::optional<DownloadResult> none;
+                const auto& result = rows.isEmpty() ? none : _table->result(rows.first().row());
+                _detail_panel->set_result_facts(result ? result_facts(*result, _lang)
+                                                       : QList<QPair<QString, QString>>());
+                _detail_panel->set_literature(doi, title);
+            });
 }
 
 void MainWindow::_update_stats() {

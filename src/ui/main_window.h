@@ -91,6 +91,7 @@ private:
     void _show_text_dialog(const char* topic); // "usage" or "sources"
     void _tools_check_update();
     void _tools_open_log_dir();
+    void _run_report();
     void _open_dir();
     void _export_references(ExportFormat format);
 

@@ -1,12 +1,15 @@
 // The window's dialogs (settings, plug-ins, information) and what the menus hand to the desktop:
 // the output and log folders, the product page.
+#include "engine/run_report.h"
 #include "info_dialogs.h"
 #include "literature_detail_panel.h"
+#include "log_view.h"
 #include "main_window.h"
 #include "net/endpoints.h"
 #include "plugin_manager_dialog.h"
 #include "plugins/plugin_manager.h"
 #include "prompts.h"
+#include "run_controller.h"
 #include "settings_dialog.h"
 
 #include <QDialog>
@@ -64,6 +67,34 @@ void MainWindow::_tools_open_log_dir() {
     const QString logs = QDir(out_dir).filePath(QStringLiteral("logs"));
     QDir().mkpath(logs);
     prompts::open_url(QUrl::fromLocalFile(logs));
+}
+
+// The report of the current or last run, written beside its provenance file (again each time,
+// so a report asked for during a run holds what has been recorded so far) and opened.
+void MainWindow::_run_report() {
+    const QString provenance = _run->provenance_path();
+    if (provenance.isEmpty()) {
+        statusBar()->showMessage(_tr(QStringLiteral("status_no_run")));
+        return;
+    }
+    const QString html = run_report_path(provenance);
+    const WrittenReport written = write_run_report(provenance, html);
+    const auto tell = [this](const QString& text, const QString& level) {
+        statusBar()->showMessage(text);
+        _log->append_line(text, level);
+    };
+    if (!written.error.isEmpty()) {
+        tell(
+            _tr(QStringLiteral("status_report_failed"), {{QStringLiteral("error"), written.error}}),
+            QStringLiteral("error"));
+        return;
+    }
+    const TrArgs path = {{QStringLiteral("path"), html}};
+    if (!prompts::open_url(QUrl::fromLocalFile(html))) {
+        tell(_tr(QStringLiteral("status_report_open_failed"), path), QStringLiteral("warn"));
+        return;
+    }
+    tell(_tr(QStringLiteral("status_report_written"), path), QStringLiteral("dim"));
 }
 
 void MainWindow::_tools_check_update() {

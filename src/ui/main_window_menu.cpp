@@ -38,6 +38,7 @@ void MainWindow::_build_menu() {
         {"menu_file", "menu_export_ris", nullptr, [this] { _export_references(ExportFormat::Ris); }},
         {"menu_file", "menu_export_bibtex", nullptr,
          [this] { _export_references(ExportFormat::Bibtex); }},
+        {"menu_file", "menu_run_report", nullptr, on(this, &MainWindow::_run_report)},
         {"menu_file", "menu_open_dir", nullptr, on(this, &MainWindow::_open_dir)},
         {"menu_file"},
         {"menu_file", "menu_exit", nullptr, [this] { close(); }},

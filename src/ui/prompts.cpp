@@ -20,6 +20,7 @@ struct TestState {
     QList<Chooser> choosers;
     QList<std::function<void(QDialog&)>> dialog_users;
     QList<QUrl> opened;
+    int open_failures = 0; // hand-offs still to be refused
     QList<QList<MenuEntry>> menus;
 };
 
@@ -142,12 +143,15 @@ int run_dialog(QDialog& dialog) {
     return dialog.result();
 }
 
-void open_url(const QUrl& url) {
+bool open_url(const QUrl& url) {
     TestState& state = test_state();
-    if (state.active)
-        state.opened.append(url);
-    else
-        QDesktopServices::openUrl(url);
+    if (!state.active)
+        return QDesktopServices::openUrl(url);
+    state.opened.append(url);
+    if (state.open_failures == 0)
+        return true;
+    --state.open_failures;
+    return false;
 }
 
 QAction* popup_menu(QMenu& menu, const QPoint& global_pos) {
@@ -183,6 +187,10 @@ QList<Chooser> take_choosers() {
 
 void queue_dialog(std::function<void(QDialog&)> user) {
     test_state().dialog_users.append(std::move(user));
+}
+
+void queue_open_failure() {
+    ++test_state().open_failures;
 }
 
 QList<QUrl> take_opened() {

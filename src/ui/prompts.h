@@ -67,8 +67,8 @@ int run_dialog(QDialog& dialog);
 QAction* popup_menu(QMenu& menu, const QPoint& global_pos);
 
 // Hands a file, folder or web address to the desktop's default handler. What the handler cannot
-// open is left to it.
-void open_url(const QUrl& url);
+// open is left to it; false when no handler took the address.
+bool open_url(const QUrl& url);
 
 // Test seam. While answers are queued, prompts are not shown: a message box takes the next
 // queued button (Ok when none is queued), a file chooser the next queued name (empty when none),
@@ -81,6 +81,8 @@ void queue_file_name(const QString& path);
 // closed as rejected, and one run with nothing queued is rejected at once.
 void queue_dialog(std::function<void(QDialog&)> user);
 void queue_menu_choice(const QString& entry_text);
+// The next hand-off to the desktop is refused (recorded all the same).
+void queue_open_failure();
 // Addresses handed to the desktop, which in test mode opens nothing.
 QList<QUrl> take_opened();
 QList<Shown> take_shown();

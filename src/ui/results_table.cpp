@@ -2,6 +2,7 @@
 
 #include "engine/run_log.h"
 #include "i18n.h"
+#include "result_facts.h"
 #include "row_actions.h"
 
 #include <QColor>
@@ -71,6 +72,9 @@ void ResultsTable::set_lang(const QString& lang) {
     _actions->set_lang(lang);
     _set_header_texts();
     setAccessibleName(_tr(QStringLiteral("results")));
+    for (int row = 0; row < static_cast<int>(_slots.size()); ++row)
+        if (_slots[row].result)
+            _show_facts(row);
 }
 
 void ResultsTable::_set_header_texts() {
@@ -228,6 +232,15 @@ void ResultsTable::show_result(int row, const DownloadResult& result, const QStr
     _cell(row, COL_TITLE)->setForeground(QColor(TITLE_COLOUR));
     _show_title(row);
     _show_attachment(row);
+    _show_facts(row);
+}
+
+// Why a failed row failed, on its status; what kind of copy a saved PDF is, on its source.
+void ResultsTable::_show_facts(int row) {
+    const DownloadResult& result = *_slots[row].result;
+    _cell(row, COL_STATUS)->setToolTip(failure_tooltip(result, _lang));
+    _cell(row, COL_SOURCE)
+        ->setToolTip(result.success ? copy_tooltip(result.copy, _lang) : QString());
 }
 
 void ResultsTable::set_translation(int row, const std::optional<QString>& translated) {
@@ -318,6 +331,7 @@ void ResultsTable::_set_status(int row, const QString& word, const QString& colo
     QTableWidgetItem* status = _cell(row, COL_STATUS);
     status->setText(word);
     status->setForeground(QColor(colour));
+    status->setToolTip(QString()); // a result's reasons stay only while its word is shown
 }
 
 void ResultsTable::_count(const DownloadResult& result, int delta) {

@@ -120,6 +120,7 @@ private:
     void _set_status(int row, const QString& word, const QString& colour);
     void _show_title(int row);
     void _show_attachment(int row);
+    void _show_facts(int row);
     void _count(const DownloadResult& result, int delta);
     int _first_waiting(const QList<RowId>& ids, bool waiting_for_start) const;
 

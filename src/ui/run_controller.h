@@ -54,6 +54,8 @@ public:
 
     void set_lang(const QString& lang) { _lang = lang; }
     bool active() const;
+    // The provenance file of the current or last run; empty before any run opened its files.
+    const QString& provenance_path() const { return _journal.provenance_path(); }
     const RunControls& controls() const { return _controls; }
 
     // A new run over the lines; refused while one runs.

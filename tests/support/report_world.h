@@ -20,6 +20,7 @@
 #include "support/fake_world.h"
 
 #include <QRegularExpression>
+#include <QString>
 
 #include <map>
 #include <string>
@@ -98,6 +99,18 @@ inline std::string unpaywall_answer(const std::string& doi, const char* status,
            R"(,"first_oa_location":)" + (open ? location : "null") + R"(,"oa_locations":[)" +
            location + R"(],"journal_issns":"1234-5678,8765-4321",)" +
            R"("z_authors":[{"given":"A.","family":"Roe"}]})";
+}
+
+// The numbers a run report's page shows in its counts table, by their keys ("sought", a failure
+// category's text).
+inline std::map<std::string, int> report_page_counts(const QString& html) {
+    std::map<std::string, int> counts;
+    static const QRegularExpression re(QStringLiteral(R"re(data-count="([^"]+)">(\d+)<)re"));
+    for (auto it = re.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        counts[m.captured(1).toStdString()] = m.captured(2).toInt();
+    }
+    return counts;
 }
 
 inline void add_report_world(FakeWorld& world) {

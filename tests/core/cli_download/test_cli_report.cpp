@@ -75,17 +75,6 @@ HandCount count_by_hand(const std::vector<Json>& lines) {
     return c;
 }
 
-// The numbers the page shows in its counts table, by their keys.
-std::map<std::string, int> page_counts(const QString& html) {
-    std::map<std::string, int> counts;
-    static const QRegularExpression re(QStringLiteral(R"re(data-count="([^"]+)">(\d+)<)re"));
-    for (auto it = re.globalMatch(html); it.hasNext();) {
-        const auto m = it.next();
-        counts[m.captured(1).toStdString()] = m.captured(2).toInt();
-    }
-    return counts;
-}
-
 std::map<std::string, int> page_failure_rows(const QString& html) {
     std::map<std::string, int> rows;
     static const QRegularExpression re(QStringLiteral(R"re(<tr data-failure="([^"]+)")re"));
@@ -141,7 +130,7 @@ TEST_F(CliReportTest, TheReportsCountsAreTheProvenanceFilesCounts) {
         return it == hand.failures.end() ? 0 : it->second;
     };
     const QString html = QString::fromUtf8(test::read_all(html_path));
-    std::map<std::string, int> shown = page_counts(html);
+    std::map<std::string, int> shown = test::report_page_counts(html);
     EXPECT_EQ(shown["lines_given"], hand.lines_given);
     EXPECT_EQ(shown["duplicates"], hand.records - hand.papers);
     EXPECT_EQ(shown["unresolved"], failed("title not found"));
