@@ -167,7 +167,6 @@ void MainWindow::_connect_run() {
     connect(run, &RunController::progress, _pane, &ResultsPane::set_progress);
     connect(run, &RunController::item_started, _pane, &ResultsPane::show_item_started);
     connect(run, &RunController::item_done, _pane, &ResultsPane::show_item_done);
-    connect(run, &RunController::duplicate_dropped, _pane, &ResultsPane::show_duplicate_dropped);
     connect(run, &RunController::retry_item_done, _pane, &ResultsPane::show_retry_item_done);
     connect(run, &RunController::item_checked, _pane, &ResultsPane::show_item_checked);
     connect(run, &RunController::log, _log, &LogView::append_line);
@@ -198,7 +197,6 @@ void MainWindow::_connect_parts() {
     connect(_input, &InputPanel::import_finished, this, [this] { statusBar()->clearMessage(); });
     connect(_pane, &ResultsPane::status_message, this, show_status);
     connect(_pane, &ResultsPane::open_dir_requested, this, &MainWindow::_open_dir);
-    connect(_pane, &ResultsPane::reference_export_requested, this, &MainWindow::_export_references);
     connect(_pane, &ResultsPane::total_changed, _header, &WindowHeader::set_total);
     connect(_pane, &ResultsPane::outcomes_changed, _header, &WindowHeader::set_outcomes);
     connect(_log, &LogView::status_message, this, show_status);

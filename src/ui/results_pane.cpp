@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
@@ -73,16 +72,13 @@ QWidget* ResultsPane::_build_table_pane(QWidget* parent) {
     buttons->addStretch();
     _retry_btn = panel_button(pane);
     _export_btn = panel_button(pane, "SuccessBtn");
-    _export_refs_btn = panel_button(pane, "SuccessBtn");
     _open_dir_btn = panel_button(pane);
     _clear_results_btn = panel_button(pane, "DangerBtn");
-    for (QPushButton* b :
-         {_retry_btn, _export_btn, _export_refs_btn, _open_dir_btn, _clear_results_btn})
+    for (QPushButton* b : {_retry_btn, _export_btn, _open_dir_btn, _clear_results_btn})
         buttons->addWidget(b);
     layout->addLayout(buttons);
     connect(_retry_btn, &QPushButton::clicked, this, &ResultsPane::retry_failed_requested);
     connect(_export_btn, &QPushButton::clicked, this, &ResultsPane::export_csv);
-    connect(_export_refs_btn, &QPushButton::clicked, this, &ResultsPane::offer_reference_export);
     connect(_open_dir_btn, &QPushButton::clicked, this, &ResultsPane::open_dir_requested);
     connect(_clear_results_btn, &QPushButton::clicked, this, &ResultsPane::clear_results);
     return pane;
@@ -112,7 +108,6 @@ void ResultsPane::set_lang(const QString& lang) {
     _table->set_lang(lang);
     _retry_btn->setText(key("btn_retry_failed"));
     _export_btn->setText(key("btn_export"));
-    _export_refs_btn->setText(key("btn_export_refs"));
     _open_dir_btn->setText(key("btn_open_dir"));
     _clear_results_btn->setText(key("btn_clear_results"));
     _log_lbl->setText(key("log"));
@@ -179,19 +174,6 @@ void ResultsPane::show_item_done(const DownloadResult& result) {
     _report_outcomes();
 }
 
-void ResultsPane::show_duplicate_dropped(const QString& line) {
-    DownloadResult pending;
-    pending.doi = line;
-    pending.original = line;
-    const int row = _table->row_for_result(pending);
-    if (row < 0)
-        return;
-    _table->remove_rows({row});
-    const int total = _table->rowCount();
-    _progress_bar->setMaximum(total);
-    emit total_changed(total);
-}
-
 void ResultsPane::show_retry_item_done(const DownloadResult& result, RowId id) {
     if (const int row = _table->row_of(id); row >= 0)
         _table->show_result(row, result, _table->status_word(result));
@@ -249,17 +231,6 @@ void ResultsPane::export_csv() {
     }
     _log->append_line(t(_lang, QStringLiteral("log_exported"), {{QStringLiteral("path"), path}}),
                       QStringLiteral("success"));
-}
-
-void ResultsPane::offer_reference_export() {
-    QMenu menu(this);
-    const auto offer = [&](const char* key, ExportFormat format) {
-        connect(menu.addAction(t(_lang, QLatin1String(key))), &QAction::triggered, this,
-                [this, format] { emit reference_export_requested(format); });
-    };
-    offer("menu_export_ris", ExportFormat::Ris);
-    offer("menu_export_bibtex", ExportFormat::Bibtex);
-    prompts::popup_menu(menu, _export_refs_btn->mapToGlobal(_export_refs_btn->rect().bottomLeft()));
 }
 
 void ResultsPane::export_references(ExportFormat format, const QString& out_dir,

@@ -46,8 +46,6 @@ public:
     void show_retrying(const QList<RowId>& rows, bool single);
     void show_item_started(const QString& doi);
     void show_item_done(const DownloadResult& result);
-    // The line's row goes, and the run counts one item less.
-    void show_duplicate_dropped(const QString& line);
     void show_retry_item_done(const DownloadResult& result, RowId row);
     void show_item_checked(const DownloadResult& result);
     // The end of a run: its counts in the log and the status bar.
@@ -56,8 +54,6 @@ public:
     void clear_results();
     // The results as CSV, and the failed DOIs as a list, to a file the user chooses.
     void export_csv();
-    // Offers RIS and BibTeX beside the CSV export (reference_export_requested).
-    void offer_reference_export();
     // The results as a reference file with each saved PDF linked, asked for in a dialog that
     // starts in out_dir; originals are the records the run's lines were imported from.
     void export_references(ExportFormat format, const QString& out_dir,
@@ -70,8 +66,6 @@ signals:
     void open_dir_requested();
     // The number of rows of a new run, and of successes and failures whenever they change.
     void total_changed(int total);
-    // The reference export button's choice; the window knows the records the lines came from.
-    void reference_export_requested(vellumark::ExportFormat format);
     void outcomes_changed(int success, int failed);
     void status_message(const QString& text);
 
@@ -89,7 +83,6 @@ private:
     ResultsTable* _table = nullptr;
     QPushButton* _retry_btn = nullptr;
     QPushButton* _export_btn = nullptr;
-    QPushButton* _export_refs_btn = nullptr;
     QPushButton* _open_dir_btn = nullptr;
     QPushButton* _clear_results_btn = nullptr;
     QLabel* _log_lbl = nullptr;

@@ -51,10 +51,9 @@ void RunController::start_download(const QStringList& lines) {
     emit log(_tr(QStringLiteral("log_starting"), {{QStringLiteral("n"), lines.size()}}),
              QStringLiteral("info"));
     _set_controls({false, true, false, true});
-    DownloadWorker* worker = _prepare_worker(lines, SettingsView(_settings).threads(), true);
+    DownloadWorker* worker = _prepare_worker(lines, SettingsView(_settings).threads());
     connect(worker, &DownloadWorker::progress, this, &RunController::progress);
     connect(worker, &DownloadWorker::item_started, this, &RunController::item_started);
-    connect(worker, &DownloadWorker::duplicate_dropped, this, &RunController::duplicate_dropped);
     connect(worker, &DownloadWorker::item_done, this, &RunController::_on_item_done);
     _thread->start();
 }
@@ -112,11 +111,9 @@ bool RunController::_open_journal(RunKind kind) {
 
 // A worker on a new thread with what every run connects (checks, log, status, end); the caller
 // connects the reports its kind of run uses and starts the thread.
-DownloadWorker* RunController::_prepare_worker(const QStringList& lines, int threads,
-                                               bool drop_duplicates) {
+DownloadWorker* RunController::_prepare_worker(const QStringList& lines, int threads) {
     RunOptions options = RunOptions::from_settings(_settings, _plugins.get_all_sources());
     options.threads = threads;
-    options.drop_duplicates = drop_duplicates;
     options.source_pause = source_pause_of(_settings, _source_pause);
     _worker = std::make_unique<DownloadWorker>(lines, std::move(options));
     _thread = std::make_unique<QThread>();

@@ -85,9 +85,6 @@ signals:
     void progress(int done, int total);
     void item_started(const QString& doi);
     void item_done(const vellumark::DownloadResult& result);
-    // A line of a new run left out because an earlier line gave the same DOI: it gets no
-    // item_done, and the run's total is one less.
-    void duplicate_dropped(const QString& line, const QString& doi);
     void retry_item_done(const vellumark::DownloadResult& result, vellumark::RowId row);
     void item_checked(const vellumark::DownloadResult& result);
     void log(const QString& message, const QString& level);
@@ -99,8 +96,7 @@ signals:
 private:
     QString _tr(const QString& key, const TrArgs& args = {}) const { return t(_lang, key, args); }
     bool _open_journal(RunKind kind);
-    DownloadWorker* _prepare_worker(const QStringList& lines, int threads,
-                                    bool drop_duplicates = false);
+    DownloadWorker* _prepare_worker(const QStringList& lines, int threads);
     void _set_controls(const RunControls& controls);
     void _on_item_done(const DownloadResult& result);
     void _on_retry_item_done(const DownloadResult& result);

@@ -155,27 +155,11 @@ TEST_F(ImportTest, AnExportAfterARunWritesTheImportedRecordsBackWithTheirPdfs) {
     EXPECT_EQ(back.entries[1].title, QStringLiteral("Only a title here"));
     EXPECT_TRUE(log_text().contains(out));
 
-    // The button beside the CSV export offers both formats; a file that cannot be written is
-    // reported.
+    // A file that cannot be written is reported.
     const QString unwritable = ws.path(QStringLiteral("no/such/dir/x.bib"));
-    prompts::queue_menu_choice(t(QStringLiteral("en"), QStringLiteral("menu_export_bibtex")));
     prompts::queue_file_name(unwritable);
-    button("btn_export_refs")->click();
+    menu_action(t(QStringLiteral("en"), QStringLiteral("menu_export_bibtex")))->trigger();
     EXPECT_TRUE(window->log_view()->document()->lastBlock().text().contains(unwritable));
-}
-
-TEST_F(ImportTest, DuplicatesOfARunAreDroppedWithTheirRowsAndTheCountsFollow) {
-    open_window();
-    start(QStringLiteral("10.5555/ok1\n10.5555/closed\n10.5555/OK1"));
-    ASSERT_TRUE(wait_for_run_end());
-    EXPECT_EQ(window->results_table()->rowCount(), 2);
-    auto* bar = window->findChild<QProgressBar*>();
-    EXPECT_EQ(bar->maximum(), 2);
-    EXPECT_EQ(bar->value(), 2);
-    EXPECT_EQ(stat(0), QStringLiteral("2")); // total
-    EXPECT_EQ(stat(1), QStringLiteral("1")); // saved
-    EXPECT_EQ(stat(2), QStringLiteral("1")); // failed
-    EXPECT_TRUE(log_text().contains(QStringLiteral("Duplicates dropped: 1")));
 }
 
 } // namespace

@@ -104,6 +104,16 @@ TEST_F(RunTest, TheWindowAndTheCliWriteIdenticalRunLogs) {
               QString(from_window).replace(stamp, QStringLiteral("STAMP")));
 }
 
+TEST_F(RunTest, DuplicateLinesEachGetTheirOwnResult) {
+    open_window();
+    start(QStringLiteral("10.5555/ok1\n10.5555/ok1\n"));
+    ASSERT_TRUE(wait_for_run_end());
+    ASSERT_EQ(rows(), 2);
+    EXPECT_EQ(cell(0, ResultsTable::COL_STATUS), QStringLiteral("Success"));
+    EXPECT_EQ(cell(1, ResultsTable::COL_STATUS), QStringLiteral("Success"));
+    EXPECT_EQ(window->results_table()->results().size(), 2);
+}
+
 TEST_F(RunTest, AnUnresolvableTitleFailsInItsOwnRow) {
     open_window();
     start(QStringLiteral("Nobody knows this title"));
