@@ -4,12 +4,18 @@
 #include "cli/worker_thread.h"
 #include "engine/download_worker.h"
 #include "engine/exports.h"
+#include "engine/library_access.h"
 #include "engine/resolver.h"
+#include "engine/run_history.h"
 #include "engine/run_journal.h"
+#include "i18n.h"
 #include "net/endpoints.h"
+#include "net/url_query.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSocketNotifier>
 #include <QTextStream>
 
@@ -145,7 +151,13 @@ struct Options {
     QString out_dir;
     int threads = 3;
     QString csv;
+    QString failed; // the list of failed DOIs, with their library addresses when one is set
     bool skip_existing = false;
+    // With --resume: the journal taken up, the results of lines whose papers the earlier run
+    // saved, reported first, and the lines left to download.
+    QString resumed;
+    QList<DownloadResult> saved;
+    QStringList to_do;
 };
 
 // "-" is standard input.
@@ -191,9 +203,7 @@ std::optional<int> thread_count(const ParsedArgs& parsed, const SettingsView& vi
 }
 
 int usable_line_count(const QStringList& lines) {
-    return static_cast<int>(std::count_if(lines.begin(), lines.end(), [](const QString& line) {
-        return !clean_input_line(line).isEmpty();
-    }));
+    return static_cast<int>(usable_input_lines(lines).size());
 }
 
 // Everything the run reports, handled on the event loop's thread as the window handles it.
@@ -219,6 +229,12 @@ public:
                          [this](const DownloadResult& result) { _on_item_done(result); });
         QObject::connect(&worker, &DownloadWorker::item_checked, here,
                          [this](const DownloadResult& result) { _journal.record_check(result); });
+    }
+
+    // A result known before the run: complete at once, with its check from the earlier run.
+    void add_known(const DownloadResult& result) {
+        _on_item_done(result);
+        _journal.record_check(result);
     }
 
     void note(const QString& line) { _display.log(line); }
@@ -250,6 +266,33 @@ private:
     bool _log_failure_told = false;
 };
 
+// The run a journal names, taken up where it stopped: its output folder is the one that holds the
+// journal's "logs" folder, and the lines whose papers are still there as saved are not fetched.
+std::optional<Options> resume_options(const ParsedArgs& parsed, Options options) {
+    if (!parsed.positional.isEmpty() || parsed.options.contains(QStringLiteral("--out"))) {
+        usage_error(QStringLiteral("--resume takes the run's own lines and output folder: "
+                                   "give no input FILE and no --out"));
+        return std::nullopt;
+    }
+    const QString path = parsed.options.value(QStringLiteral("--resume"));
+    const RunJournalFile journal = read_run_journal(path);
+    if (!journal.error.isEmpty()) {
+        print_err(QStringLiteral("vellumark-cli: cannot read '%1': %2").arg(path, journal.error));
+        return std::nullopt;
+    }
+    QDir out = QFileInfo(path).absoluteDir();
+    out.cdUp();
+    options.out_dir = out.absolutePath();
+    options.resumed = path;
+    options.lines = journal.lines;
+    RunRest rest = rest_of_run(journal);
+    options.saved = std::move(rest.saved);
+    options.to_do = std::move(rest.to_do);
+    // Within one continued run the output folder is the truth: a paper saved there stays.
+    options.skip_existing = true;
+    return options;
+}
+
 std::optional<Options> parse_options(const ParsedArgs& parsed, const Settings& settings) {
     const SettingsView view(settings);
     Options options;
@@ -259,13 +302,16 @@ std::optional<Options> parse_options(const ParsedArgs& parsed, const Settings& s
         return std::nullopt;
     }
     options.threads = *threads;
+    options.csv = parsed.options.value(QStringLiteral("--csv"));
+    options.failed = parsed.options.value(QStringLiteral("--failed"));
+    if (parsed.options.contains(QStringLiteral("--resume")))
+        return resume_options(parsed, options);
     options.out_dir = parsed.options.value(QStringLiteral("--out"), view.out_dir());
     if (options.out_dir.isEmpty()) {
         // Would put the run log into the current folder and download nothing.
         usage_error(QStringLiteral("the output folder is empty: give --out DIR or set out_dir"));
         return std::nullopt;
     }
-    options.csv = parsed.options.value(QStringLiteral("--csv"));
     options.skip_existing =
         parsed.flags.contains(QStringLiteral("--skip-existing")) || view.skip_existing();
     if (const QString from = parsed.options.value(QStringLiteral("--from")); !from.isEmpty()) {
@@ -273,13 +319,35 @@ std::optional<Options> parse_options(const ParsedArgs& parsed, const Settings& s
         if (!imported)
             return std::nullopt;
         options.lines = imported->lines();
+        options.to_do = options.lines;
         return options;
     }
     const auto lines = read_lines(parsed.positional);
     if (!lines)
         return std::nullopt;
     options.lines = *lines;
+    options.to_do = *lines;
     return options;
+}
+
+// Says on standard error what is wrong with a library setting; such a setting gives no address.
+void note_library_problems(const Settings& settings) {
+    const LibraryAccess library = LibraryAccess::from_settings(settings);
+    const QList<std::pair<QString, QString>> problems = {
+        {library.link_resolver, link_resolver_problem(library.link_resolver)},
+        {library.proxy_prefix, proxy_prefix_problem(library.proxy_prefix)}};
+    for (const auto& [value, problem] : problems)
+        if (!problem.isEmpty())
+            print_err(QStringLiteral("vellumark-cli: %1 (%2); no library addresses from it")
+                          .arg(t(QStringLiteral("en"), problem), redact_address(value)));
+}
+
+// Writes a file of the run's results; false, after saying why, when it cannot.
+bool write_export(const QString& path, const QString& error) {
+    if (error.isEmpty())
+        return true;
+    print_err(QStringLiteral("vellumark-cli: cannot write '%1': %2").arg(path, error));
+    return false;
 }
 
 int run_batch(const Options& options, const Settings& settings) {
@@ -290,37 +358,53 @@ int run_batch(const Options& options, const Settings& settings) {
     }
     RunJournal journal;
     const QString error =
-        journal.open(options.out_dir, RunKind::Download, QDateTime::currentDateTime());
+        journal.open(options.out_dir, RunKind::Download, QDateTime::currentDateTime(),
+                     usable_input_lines(options.lines));
     if (!error.isEmpty()) {
         print_err(QStringLiteral("vellumark-cli: cannot create the run log in '%1': %2")
                       .arg(options.out_dir, error));
         return EXIT_BAD_USAGE;
     }
 
-    RunOptions run_options = RunOptions::from_settings(settings, enabled_plugin_sources(settings));
-    run_options.out_dir = options.out_dir;
-    run_options.threads = options.threads;
-    run_options.skip_existing = options.skip_existing;
-    run_options.drop_duplicates = true;
-    DownloadWorker worker(options.lines, std::move(run_options));
     BatchReport report(journal, total);
-    report.connect_to(worker);
-    InterruptWatch interrupt([&] {
-        report.note(QStringLiteral("Stopping: running transfers end within a second "
-                                   "(Ctrl-C again ends at once)"));
-        worker.stop();
-    });
-    run_on_thread(worker);
+    if (!options.resumed.isEmpty())
+        report.note(QStringLiteral("Resuming %1: %2 of %3 lines saved before, %4 to do")
+                        .arg(options.resumed)
+                        .arg(options.saved.size())
+                        .arg(total)
+                        .arg(usable_line_count(options.to_do)));
+    for (const DownloadResult& result : options.saved)
+        report.add_known(result);
+    int dropped = 0; // lines of a paper already on an earlier line
+    if (usable_line_count(options.to_do) > 0) {
+        RunOptions run_options =
+            RunOptions::from_settings(settings, enabled_plugin_sources(settings));
+        run_options.out_dir = options.out_dir;
+        run_options.threads = options.threads;
+        run_options.skip_existing = options.skip_existing;
+        run_options.drop_duplicates = true;
+        DownloadWorker worker(options.to_do, std::move(run_options));
+        report.connect_to(worker);
+        InterruptWatch interrupt([&] {
+            report.note(QStringLiteral("Stopping: running transfers end within a second "
+                                       "(Ctrl-C again ends at once)"));
+            worker.stop();
+        });
+        run_on_thread(worker);
+        dropped = worker.duplicates_dropped();
+    }
     report.end();
 
-    bool ok = report.all_succeeded(total - worker.duplicates_dropped());
-    if (!options.csv.isEmpty()) {
-        const QString error = write_csv_export(options.csv, journal.results());
-        if (!error.isEmpty()) {
-            print_err(
-                QStringLiteral("vellumark-cli: cannot write '%1': %2").arg(options.csv, error));
-            ok = false;
-        }
+    bool ok = report.all_succeeded(total - dropped);
+    if (!options.csv.isEmpty())
+        ok = write_export(options.csv, write_csv_export(options.csv, journal.results())) && ok;
+    if (!options.failed.isEmpty()) {
+        note_library_problems(settings);
+        ok =
+            write_export(options.failed,
+                         write_failed_doi_list(options.failed, journal.results(), ExportPath::Given,
+                                               LibraryAccess::from_settings(settings))) &&
+            ok;
     }
     print_err(QStringLiteral("Run log: ") + journal.log_path());
     print_err(QStringLiteral("Provenance: ") + journal.provenance_path());
@@ -330,7 +414,8 @@ int run_batch(const Options& options, const Settings& settings) {
 int run(const QStringList& args) {
     const auto parsed = parse_args(args,
                                    {QStringLiteral("--out"), QStringLiteral("--threads"),
-                                    QStringLiteral("--csv"), QStringLiteral("--from")},
+                                    QStringLiteral("--csv"), QStringLiteral("--failed"),
+                                    QStringLiteral("--resume"), QStringLiteral("--from")},
                                    {QStringLiteral("--skip-existing")});
     if (!parsed)
         return EXIT_BAD_USAGE;
@@ -346,10 +431,12 @@ int run(const QStringList& args) {
     return run_batch(*options, settings);
 }
 
-const CommandRegistration reg({"download", 20,
-                               "download [--out DIR] [--threads N] [--csv FILE] [--skip-existing] "
-                               "[--from FILE] [FILE|-]   a batch of lines",
-                               &run});
+const CommandRegistration
+    reg({"download", 20,
+         "download [--out DIR] [--threads N] [--csv FILE] [--failed FILE] "
+         "[--skip-existing] [--from FILE] [--resume PROV] [FILE|-]   a batch of lines, or the "
+         "rest of the run whose provenance file PROV is",
+         &run});
 
 } // namespace
 

@@ -47,7 +47,8 @@ std::optional<QList<DownloadResult>> read_results(const QString& path) {
                           .arg(number));
             return std::nullopt;
         }
-        results.append(result_of(*record));
+        if (record->contains("doi")) // the marks of the run's start and end are no results
+            results.append(result_of(*record));
     }
     return results;
 }

@@ -44,6 +44,8 @@ Settings make_defaults() {
     d["threads"] = DEFAULT_THREADS;
     d["proxy"] = "";
     d["core_key"] = "";
+    d["link_resolver"] = "";
+    d["proxy_prefix"] = "";
     d["window_geometry"] = nullptr;
     d["splitter_h_sizes"] = nullptr;
     d["splitter_v_sizes"] = nullptr;
@@ -198,6 +200,12 @@ QString SettingsView::proxy() const {
 QString SettingsView::core_key() const {
     return _text("core_key", {});
 }
+QString SettingsView::link_resolver() const {
+    return _text("link_resolver", {});
+}
+QString SettingsView::proxy_prefix() const {
+    return _text("proxy_prefix", {});
+}
 QString SettingsView::cookies() const {
     return _text("cookies", {});
 }
@@ -223,6 +231,11 @@ bool SettingsView::source_pause() const {
 
 bool SettingsView::has_own_email() const {
     return config::is_own_contact(email());
+}
+
+bool SettingsView::email_asked() const {
+    auto it = _settings.find("email_asked");
+    return it != _settings.end() && it->is_boolean() && it->get<bool>();
 }
 
 int SettingsView::threads() const {

@@ -77,10 +77,13 @@ public:
     QString theme() const;
     QString email() const;
     bool has_own_email() const; // an address of the user's own is set, not the placeholder
+    bool email_asked() const;   // the user was asked once for an address; absent means not
     QString out_dir() const;
     int threads() const; // 1 to 10
     QString proxy() const;
     QString core_key() const;
+    QString link_resolver() const; // the library's OpenURL base; empty when none
+    QString proxy_prefix() const;  // the library's login prefix; empty when none
     QString cookies() const;
     bool detail_panel_visible() const;
     bool skip_existing() const; // not in DEFAULTS: absent means false

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMimeData>
@@ -118,6 +119,10 @@ void InputPanel::set_lang(const QString& lang) {
     _stop_btn->setText(key("btn_stop"));
 }
 
+void InputPanel::focus_input() {
+    _doi_input->setFocus(Qt::OtherFocusReason);
+}
+
 void InputPanel::set_controls(const RunControls& controls) {
     _start_btn->setEnabled(controls.start);
     _pause_btn->setEnabled(controls.pause);
@@ -142,17 +147,22 @@ void InputPanel::append_lines(const QStringList& lines) {
 
 void InputPanel::paste_dois() {
     const QString pasted = QApplication::clipboard()->text();
-    if (pasted.isEmpty())
+    if (pasted.trimmed().isEmpty()) {
+        emit status_message(_tr(QStringLiteral("status_clipboard_empty")));
         return;
+    }
     _doi_input->setPlainText(
         (_doi_input->toPlainText().trimmed() + QLatin1Char('\n') + pasted).trimmed());
 }
 
 void InputPanel::import_file() {
-    const QString path = prompts::open_file_name(this, _tr(QStringLiteral("import_dialog")),
-                                                 _tr(QStringLiteral("import_filter")));
-    if (!path.isEmpty())
-        read_reference_file(path);
+    const QString path = prompts::open_file_name(
+        this, _tr(QStringLiteral("import_dialog")), _tr(QStringLiteral("import_filter")),
+        _import_dir.isEmpty() ? _start_folder : _import_dir);
+    if (path.isEmpty())
+        return;
+    _import_dir = QFileInfo(path).absolutePath();
+    read_reference_file(path);
 }
 
 void InputPanel::read_reference_file(const QString& path) {

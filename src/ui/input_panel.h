@@ -37,6 +37,10 @@ public:
     void append_lines(const QStringList& lines);
     // As wide as its rows of buttons need in the language and theme in force.
     void fit_width();
+    // The keyboard starts in the box of lines.
+    void focus_input();
+    // Where the import chooser opens until a file has been imported (then in that file's folder).
+    void set_start_folder(const QString& folder) { _start_folder = folder; }
 
     void paste_dois();
     // Asks for a reference file and reads it off the GUI thread (read_reference_file).
@@ -62,6 +66,7 @@ signals:
     void import_progress(const QString& path, int done, int total);
     // A file has been read into the box (or failed to be).
     void import_finished(const QString& path);
+    void status_message(const QString& text);
 
 private:
     QString _tr(const QString& key, const TrArgs& args = {}) const { return t(_lang, key, args); }
@@ -85,6 +90,8 @@ private:
     QPushButton* _stop_btn = nullptr;
     QList<ImportedEntry> _imported;
     QStringList _waiting_imports; // the first is being read
+    QString _start_folder;
+    QString _import_dir; // of the last file imported
 };
 
 } // namespace vellumark

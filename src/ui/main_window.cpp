@@ -3,6 +3,7 @@
 #include "main_window.h"
 
 #include "app_icon.h"
+#include "email_prompt.h"
 #include "input_panel.h"
 #include "literature_detail_panel.h"
 #include "log_view.h"
@@ -76,7 +77,9 @@ MainWindow::MainWindow(MainWindowOptions options)
     _connect_run();
     _connect_parts();
     _apply_lang();
+    _apply_out_dir();
     _restore_geometry();
+    _input->focus_input();
     _report_settings_file(read);
     // The theme's sheet and the panel's page are in place already. The file gets the theme key;
     // a start that changes nothing in it leaves it alone.
@@ -117,6 +120,8 @@ void MainWindow::_build_widgets() {
     const auto state = _settings.find("table_col_state");
     if (state != _settings.end() && state->is_string() && !state->get<std::string>().empty())
         _table->restore_column_state(QByteArray::fromBase64(QByteArray::fromStdString(*state)));
+    if (const auto resized = whole_numbers(_settings.value("table_col_resized", Json())))
+        _table->set_resized_columns(*resized);
     const SettingsView view(_settings);
     _detail_panel =
         new LiteratureDetailPanel(_lang, view.proxy(), effective_theme(view.theme()), _splitter_h);
@@ -142,8 +147,7 @@ void MainWindow::_build_widgets() {
 
 void MainWindow::_connect_run() {
     RunController* run = _run.get();
-    connect(_input, &InputPanel::start_requested, run,
-            [this] { _run->start_download(_input->input_lines()); });
+    connect(_input, &InputPanel::start_requested, this, &MainWindow::_start_run);
     connect(_input, &InputPanel::pause_requested, run, &RunController::pause_download);
     connect(_input, &InputPanel::resume_requested, run, &RunController::resume_download);
     connect(_input, &InputPanel::stop_requested, run, &RunController::stop_download);
@@ -164,7 +168,7 @@ void MainWindow::_connect_run() {
     connect(run, &RunController::download_started, _pane, &ResultsPane::show_run_started);
     connect(run, &RunController::retry_started, _pane, &ResultsPane::show_retrying);
     connect(run, &RunController::controls_changed, _input, &InputPanel::set_controls);
-    connect(run, &RunController::progress, _pane, &ResultsPane::set_progress);
+    connect(run, &RunController::controls_changed, this, &MainWindow::_show_run_controls);
     connect(run, &RunController::item_started, _pane, &ResultsPane::show_item_started);
     connect(run, &RunController::item_done, _pane, &ResultsPane::show_item_done);
     connect(run, &RunController::retry_item_done, _pane, &ResultsPane::show_retry_item_done);
@@ -172,13 +176,22 @@ void MainWindow::_connect_run() {
     connect(run, &RunController::log, _log, &LogView::append_line);
     connect(run, &RunController::status, this,
             [this](const QString& text) { statusBar()->showMessage(text); });
-    connect(run, &RunController::finished, this,
-            [this] { _pane->show_run_end(SettingsView(_settings).out_dir()); });
+    connect(run, &RunController::finished, this, [this](const RunEnd& end) {
+        _pane->show_run_end(SettingsView(_settings).out_dir(), end);
+    });
     connect(run, &RunController::close_ready, this, &MainWindow::close);
 }
 
 void MainWindow::_export_references(ExportFormat format) {
     _pane->export_references(format, SettingsView(_settings).out_dir(), _input->imported_entries());
+}
+
+void MainWindow::_start_run() {
+    const QStringList lines = _input->input_lines();
+    // Only a run that will start is worth the question; the run reads the answer.
+    if (!lines.isEmpty() && !_run->active() && ask_email_once(_settings, _lang, this))
+        _save_settings();
+    _run->start_download(lines);
 }
 
 void MainWindow::_connect_parts() {
@@ -195,6 +208,7 @@ void MainWindow::_connect_parts() {
                                               {QStringLiteral("total"), total}}));
             });
     connect(_input, &InputPanel::import_finished, this, [this] { statusBar()->clearMessage(); });
+    connect(_input, &InputPanel::status_message, this, show_status);
     connect(_pane, &ResultsPane::status_message, this, show_status);
     connect(_pane, &ResultsPane::open_dir_requested, this, &MainWindow::_open_dir);
     connect(_pane, &ResultsPane::total_changed, _header, &WindowHeader::set_total);
@@ -279,6 +293,7 @@ void MainWindow::_restore_splitter_sizes() {
 
 void MainWindow::_save_geometry() {
     _settings["table_col_state"] = _table->column_state().toBase64().toStdString();
+    _settings["table_col_resized"] = to_json_list(_table->resized_columns());
     const QRect g = geometry();
     _settings["window_geometry"] = to_json_list({g.x(), g.y(), g.width(), g.height()});
     QList<int> h_sizes = _splitter_h->sizes();

@@ -19,6 +19,7 @@ QT_BEGIN_NAMESPACE
 class QAction;
 class QMenu;
 class QSplitter;
+class QUrl;
 QT_END_NAMESPACE
 
 namespace vellumark {
@@ -33,6 +34,7 @@ class ResultsTable;
 class RunController;
 class TranslationController;
 class WindowHeader;
+struct RunControls;
 
 // Where the window keeps its settings and plug-ins, and how fast a run walks its sources. The
 // application uses the defaults; tests point them at private folders and skip the pauses.
@@ -75,6 +77,8 @@ private:
     void _on_download_citations(const QStringList& dois);
     // The menu table, languages and themes (main_window_menu.cpp).
     void _build_menu();
+    void _show_run_controls(const RunControls& controls);
+    void _start_run();
     void _build_lang_menu(QMenu* settings);
     void _build_theme_menu(QMenu* settings);
     void _set_lang(const QString& code);
@@ -86,6 +90,7 @@ private:
     void _open_local_pdf();
     // Dialogs and folders (main_window_dialogs.cpp).
     void _open_settings();
+    void _apply_out_dir();
     void _open_plugin_manager();
     void _show_about();
     void _show_text_dialog(const char* topic); // "usage" or "sources"
@@ -94,6 +99,8 @@ private:
     void _run_report();
     void _open_dir();
     void _export_references(ExportFormat format);
+    // Hands the address to the desktop; what it cannot open is told in the status bar and log.
+    void _open_address(const QUrl& address);
 
     MainWindowOptions _options;
     Settings _settings;

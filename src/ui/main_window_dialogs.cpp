@@ -2,6 +2,7 @@
 // the output and log folders, the product page.
 #include "engine/run_report.h"
 #include "info_dialogs.h"
+#include "input_panel.h"
 #include "literature_detail_panel.h"
 #include "log_view.h"
 #include "main_window.h"
@@ -9,6 +10,7 @@
 #include "plugin_manager_dialog.h"
 #include "plugins/plugin_manager.h"
 #include "prompts.h"
+#include "results_pane.h"
 #include "run_controller.h"
 #include "settings_dialog.h"
 
@@ -34,8 +36,16 @@ void MainWindow::_open_settings() {
     }
     _apply_theme(merged.theme());
     _apply_lang();
+    _apply_out_dir();
     _detail_panel->set_proxy(merged.proxy());
     _save_settings();
+}
+
+// The file choosers open in the output folder.
+void MainWindow::_apply_out_dir() {
+    const QString out_dir = SettingsView(_settings).out_dir();
+    _pane->set_out_dir(out_dir);
+    _input->set_start_folder(out_dir);
 }
 
 void MainWindow::_open_plugin_manager() {
@@ -66,7 +76,7 @@ void MainWindow::_tools_open_log_dir() {
     }
     const QString logs = QDir(out_dir).filePath(QStringLiteral("logs"));
     QDir().mkpath(logs);
-    prompts::open_url(QUrl::fromLocalFile(logs));
+    _open_address(QUrl::fromLocalFile(logs));
 }
 
 // The report of the current or last run, written beside its provenance file (again each time,
@@ -99,13 +109,21 @@ void MainWindow::_run_report() {
 
 void MainWindow::_tools_check_update() {
     const QString page = Endpoints::from_settings(_settings).base(QStringLiteral("product_page"));
-    prompts::open_url(QUrl(page));
+    _open_address(QUrl(page));
+}
+
+void MainWindow::_open_address(const QUrl& address) {
+    if (prompts::open_url(address))
+        return;
+    const QString failed = prompts::could_not_open(_lang, address);
+    statusBar()->showMessage(failed);
+    _log->append_line(failed, QStringLiteral("error"));
 }
 
 void MainWindow::_open_dir() {
     const QString out_dir = SettingsView(_settings).out_dir();
     if (QFileInfo(out_dir).isDir()) {
-        prompts::open_url(QUrl::fromLocalFile(out_dir));
+        _open_address(QUrl::fromLocalFile(out_dir));
         return;
     }
     prompts::warning(this, _tr(QStringLiteral("msg_not_found")),

@@ -53,6 +53,11 @@ void MainWindow::_build_menu() {
          on(rows, &RowActions::edit_remove_selected)},
         {"menu_edit", "menu_remove_failed", nullptr, on(rows, &RowActions::edit_remove_failed)},
 
+        {"menu_run", "btn_start", "Ctrl+Return; Ctrl+Enter", [this] { _start_run(); }},
+        {"menu_run", "btn_pause", "Ctrl+P", on(run, &RunController::pause_download)},
+        {"menu_run", "btn_resume", "Ctrl+Shift+P", on(run, &RunController::resume_download)},
+        {"menu_run", "btn_stop", "Ctrl+.", on(run, &RunController::stop_download)},
+
         {"menu_view", "menu_view_log", "Ctrl+L", {},
          [this](bool on) { _pane->show_log(on); }, true},
         {"menu_view", "menu_view_side", nullptr, {},
@@ -107,10 +112,19 @@ void MainWindow::_build_menu() {
     };
     // clang-format on
     _menu = new MenuTable(menuBar(), entries);
+    _show_run_controls(run->controls());
     QMenu* settings_menu = _menu->menu(QStringLiteral("menu_settings"));
     _build_lang_menu(settings_menu);
     settings_menu->addSeparator();
     _build_theme_menu(settings_menu);
+}
+
+// The run's entries can be chosen exactly when its buttons can be pressed.
+void MainWindow::_show_run_controls(const RunControls& controls) {
+    _menu->entry(QStringLiteral("btn_start"))->setEnabled(controls.start);
+    _menu->entry(QStringLiteral("btn_pause"))->setEnabled(controls.pause);
+    _menu->entry(QStringLiteral("btn_resume"))->setEnabled(controls.resume);
+    _menu->entry(QStringLiteral("btn_stop"))->setEnabled(controls.stop);
 }
 
 void MainWindow::_build_lang_menu(QMenu* settings) {

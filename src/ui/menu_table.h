@@ -1,5 +1,6 @@
 // The menu bar, built from one table of entries. An entry only names its menu, its text key and
-// shortcut, and what it forwards to; the texts follow the language (set_lang).
+// shortcut, and what it forwards to; the texts follow the language (set_lang), each with a
+// mnemonic of its own within its menu.
 #pragma once
 
 #include <QHash>
@@ -18,9 +19,9 @@ QT_END_NAMESPACE
 namespace vellumark {
 
 struct MenuEntry {
-    const char* menu = nullptr; // the title key of its menu; menus stand in the order they come
-    const char* key = nullptr;  // its text key; none for a separator
-    const char* shortcut = nullptr;
+    const char* menu = nullptr;     // the title key of its menu; menus stand in the order they come
+    const char* key = nullptr;      // its text key; none for a separator
+    const char* shortcut = nullptr; // several are separated by "; "
     std::function<void()> handler = {};
     // Set for an entry that can be checked, which gets its state whenever it changes.
     std::function<void(bool)> toggled = {};
@@ -43,6 +44,10 @@ public:
     void set_lang(const QString& lang);
 
 private:
+    // The text of a title or entry of the table in the language; empty for any other.
+    QString _text(QAction* action, const QString& lang) const;
+    void _mark(const QList<QAction*>& actions, const QString& lang);
+
     QMenuBar* _bar;
     QHash<QString, QMenu*> _menus;
     QHash<QMenu*, QString> _menu_keys;    // menu -> its title key

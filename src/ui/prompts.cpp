@@ -1,5 +1,7 @@
 #include "prompts.h"
 
+#include "i18n.h"
+
 #include <QAction>
 #include <QDesktopServices>
 #include <QDialog>
@@ -111,10 +113,11 @@ QMessageBox::StandardButton question(QWidget* parent, const QString& title, cons
     return ask(parent, Kind::Question, title, text);
 }
 
-QString open_file_name(QWidget* parent, const QString& caption, const QString& filter) {
+QString open_file_name(QWidget* parent, const QString& caption, const QString& filter,
+                       const QString& start) {
     if (test_state().active)
-        return next_file_name({caption, {}, filter});
-    return QFileDialog::getOpenFileName(parent, caption, QString(), filter);
+        return next_file_name({caption, start, filter});
+    return QFileDialog::getOpenFileName(parent, caption, start, filter);
 }
 
 QString save_file_name(QWidget* parent, const QString& caption, const QString& start,
@@ -152,6 +155,11 @@ bool open_url(const QUrl& url) {
         return true;
     --state.open_failures;
     return false;
+}
+
+QString could_not_open(const QString& lang, const QUrl& url) {
+    return t(lang, QStringLiteral("status_open_failed"),
+             {{QStringLiteral("target"), url.isLocalFile() ? url.toLocalFile() : url.toString()}});
 }
 
 QAction* popup_menu(QMenu& menu, const QPoint& global_pos) {

@@ -54,7 +54,9 @@ struct MenuEntry {
 };
 
 // An empty text when the user cancels.
-QString open_file_name(QWidget* parent, const QString& caption, const QString& filter);
+// start: the folder the chooser opens in; empty for the working one.
+QString open_file_name(QWidget* parent, const QString& caption, const QString& filter,
+                       const QString& start = {});
 QString save_file_name(QWidget* parent, const QString& caption, const QString& start,
                        const QString& filter);
 QString existing_folder(QWidget* parent, const QString& caption, const QString& start);
@@ -69,6 +71,8 @@ QAction* popup_menu(QMenu& menu, const QPoint& global_pos);
 // Hands a file, folder or web address to the desktop's default handler. What the handler cannot
 // open is left to it; false when no handler took the address.
 bool open_url(const QUrl& url);
+// What the window says when that fails, in the language: the file or folder, or the address.
+QString could_not_open(const QString& lang, const QUrl& url);
 
 // Test seam. While answers are queued, prompts are not shown: a message box takes the next
 // queued button (Ok when none is queued), a file chooser the next queued name (empty when none),

@@ -13,13 +13,29 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace vellumark {
 
 namespace {
 
 constexpr int LOG_PANE_HEIGHT = 160;
+constexpr int CLOCK_TICK_MS = 1000;
+// The time left is guessed only once this many lines have ended: before, one slow paper
+// distorts it.
+constexpr int LINES_BEFORE_ESTIMATE = 10;
+
+// "m:ss", or "h:mm:ss" from an hour on.
+QString clock_text(qint64 ms) {
+    const qint64 s = ms / 1000;
+    const QString mm_ss = QStringLiteral("%1:%2")
+                              .arg(s / 60 % 60, s >= 3600 ? 2 : 1, 10, QLatin1Char('0'))
+                              .arg(s % 60, 2, 10, QLatin1Char('0'));
+    return s >= 3600 ? QString::number(s / 3600) + QLatin1Char(':') + mm_ss : mm_ss;
+}
 
 QList<DownloadResult> failed_only(const QList<DownloadResult>& results) {
     QList<DownloadResult> failed;
@@ -43,16 +59,26 @@ ResultsPane::ResultsPane(QWidget* parent)
     _progress_bar->setValue(0);
     _progress_text = new QLabel(QStringLiteral("0 / 0"), this);
     _progress_text->setObjectName(QStringLiteral("ProgressLabel"));
+    _progress_time = new QLabel(this);
+    _progress_time->setObjectName(QStringLiteral("ProgressTime"));
+    _clock = new QTimer(this);
+    _clock->setInterval(CLOCK_TICK_MS);
+    connect(_clock, &QTimer::timeout, this, &ResultsPane::_show_time);
     _results_lbl = section_label(this);
     layout->addWidget(_progress_lbl);
     layout->addWidget(_progress_bar);
-    layout->addWidget(_progress_text);
+    auto* progress_row = new QHBoxLayout;
+    progress_row->addWidget(_progress_text);
+    progress_row->addStretch();
+    progress_row->addWidget(_progress_time);
+    layout->addLayout(progress_row);
     layout->addWidget(_results_lbl);
 
     _splitter = new QSplitter(Qt::Vertical, this);
     _splitter->setHandleWidth(4);
     _splitter->addWidget(_build_table_pane(_splitter));
-    _splitter->addWidget(_build_log_pane(_splitter));
+    _log_pane = _build_log_pane(_splitter);
+    _splitter->addWidget(_log_pane);
     _splitter->setCollapsible(0, false);
     _splitter->setCollapsible(1, false);
     _splitter->setSizes({480, 180});
@@ -115,22 +141,71 @@ void ResultsPane::set_lang(const QString& lang) {
     _log->set_lang(lang);
 }
 
-void ResultsPane::set_progress(int done, int total) {
-    _progress_bar->setValue(done);
-    _progress_text->setText(QString::number(done) + QStringLiteral(" / ") + QString::number(total));
-}
-
 void ResultsPane::reset_progress(int total) {
-    _progress_bar->setValue(0);
-    _progress_bar->setMaximum(total);
-    _progress_text->setText(QStringLiteral("0 / ") + QString::number(total));
+    _total = total;
+    _ended = 0;
+    _not_started = 0;
+    _counting = true;
+    _progress_bar->setMaximum(std::max(total, 1));
+    _elapsed.start();
+    if (total > 0)
+        _clock->start();
+    else
+        _clock->stop();
+    _show_progress();
+    _show_time();
 }
 
+void ResultsPane::_line_ended() {
+    if (!_counting)
+        return;
+    _ended = std::min(_ended + 1, _total);
+    _show_progress();
+    _show_time();
+}
+
+void ResultsPane::_show_progress() {
+    _progress_bar->setValue(_ended);
+    QString text = QString::number(_ended) + QStringLiteral(" / ") + QString::number(_total);
+    if (_not_started > 0)
+        text += QStringLiteral("  —  ") + t(_lang, QStringLiteral("progress_not_started"),
+                                            {{QStringLiteral("n"), _not_started}});
+    _progress_text->setText(text);
+}
+
+// The clock runs while a run counts; the estimate assumes the remaining lines take as long as
+// the ended ones did on average.
+void ResultsPane::_show_time() {
+    if (!_elapsed.isValid() || _total == 0) {
+        _progress_time->clear();
+        return;
+    }
+    const qint64 spent = _elapsed.elapsed();
+    QString text =
+        t(_lang, QStringLiteral("progress_elapsed"), {{QStringLiteral("time"), clock_text(spent)}});
+    if (_clock->isActive() && _ended >= LINES_BEFORE_ESTIMATE && _ended < _total) {
+        const qint64 left = spent * (_total - _ended) / _ended;
+        text += QStringLiteral("  ·  ") + t(_lang, QStringLiteral("progress_left"),
+                                            {{QStringLiteral("time"), clock_text(left)}});
+    }
+    _progress_time->setText(text);
+}
+
+// Hidden, the log goes whole, its label and its handle too; shown again it gets its own height
+// back out of what the two shared.
 void ResultsPane::show_log(bool shown) {
-    const QList<int> sizes = _splitter->sizes();
-    const int both = sizes.value(0) + sizes.value(1);
-    _splitter->setSizes(shown ? QList<int>{both - LOG_PANE_HEIGHT, LOG_PANE_HEIGHT}
-                              : QList<int>{both, 0});
+    if (shown == _log_pane->isVisibleTo(this))
+        return;
+    if (!shown) {
+        const QList<int> sizes = _splitter->sizes();
+        _shared_height = sizes.value(0) + sizes.value(1);
+        _log_pane->hide();
+        return;
+    }
+    _log_pane->show();
+    _splitter->refresh(); // the handle is back before the heights are shared out
+    const int both = _shared_height > 0 ? _shared_height : _splitter->height();
+    _splitter->setSizes({both - LOG_PANE_HEIGHT, LOG_PANE_HEIGHT});
 }
 
 QList<int> ResultsPane::splitter_sizes() const {
@@ -155,7 +230,9 @@ void ResultsPane::show_run_started(const QStringList& lines) {
 
 void ResultsPane::show_retrying(const QList<RowId>& rows, bool single) {
     _table->mark_retrying(rows, single);
-    if (!single)
+    if (single)
+        _counting = false;
+    else
         reset_progress(static_cast<int>(rows.size()));
 }
 
@@ -171,13 +248,17 @@ void ResultsPane::show_item_done(const DownloadResult& result) {
     if (row < 0)
         row = _table->append_pending(result.doi, QString());
     _table->show_result(row, result, _table->status_word(result));
+    _exported = false;
     _report_outcomes();
+    _line_ended();
 }
 
 void ResultsPane::show_retry_item_done(const DownloadResult& result, RowId id) {
     if (const int row = _table->row_of(id); row >= 0)
         _table->show_result(row, result, _table->status_word(result));
+    _exported = false;
     _report_outcomes();
+    _line_ended();
 }
 
 void ResultsPane::show_item_checked(const DownloadResult& result) {
@@ -188,26 +269,46 @@ void ResultsPane::show_item_checked(const DownloadResult& result) {
                              {{QStringLiteral("result"), *result.verification}}));
 }
 
-void ResultsPane::show_run_end(const QString& out_dir) {
-    const int ok = _table->success_count();
-    const int bad = _table->failure_count();
-    emit status_message(t(_lang, QStringLiteral("status_finished"),
-                          {{QStringLiteral("ok"), ok},
-                           {QStringLiteral("bad"), bad},
-                           {QStringLiteral("path"), out_dir}}));
-    _log->append_line(t(_lang, QStringLiteral("log_done"),
-                        {{QStringLiteral("ok"), ok}, {QStringLiteral("bad"), bad}}),
-                      QStringLiteral("success"));
+void ResultsPane::show_run_end(const QString& out_dir, const RunEnd& end) {
+    if (_counting) {
+        _clock->stop();
+        // Lines the worker passed over (repeats, blank cells) have ended too.
+        _ended = end.stopped ? _ended : _total;
+        _not_started = end.not_started;
+        _show_progress();
+        _show_time();
+    }
+    const TrArgs counts = {{QStringLiteral("ok"), end.succeeded},
+                           {QStringLiteral("bad"), end.failed},
+                           {QStringLiteral("left"), end.not_started},
+                           {QStringLiteral("path"), out_dir}};
+    emit status_message(
+        t(_lang, end.stopped ? QStringLiteral("status_stopped") : QStringLiteral("status_finished"),
+          counts));
+    _log->append_line(
+        t(_lang, end.stopped ? QStringLiteral("log_stopped") : QStringLiteral("log_done"), counts),
+        end.stopped ? QStringLiteral("warn") : QStringLiteral("success"));
 }
 
 void ResultsPane::_report_outcomes() {
     emit outcomes_changed(_table->success_count(), _table->failure_count());
 }
 
+// Results that were never exported are only cleared once the user says so.
 void ResultsPane::clear_results() {
+    const qsizetype held = _table->results().size();
+    if (held > 0 && !_exported &&
+        prompts::question(this, t(_lang, QStringLiteral("msg_clear_title")),
+                          t(_lang, QStringLiteral("msg_clear_unexported"),
+                            {{QStringLiteral("n"), held}})) != QMessageBox::Yes)
+        return;
     _table->clear_rows();
-    set_progress(0, 0);
+    reset_progress(0);
     _log->clear();
+}
+
+QString ResultsPane::_in_out_dir(const QString& name) const {
+    return _out_dir.isEmpty() ? name : QDir(_out_dir).filePath(name);
 }
 
 void ResultsPane::export_csv() {
@@ -218,7 +319,7 @@ void ResultsPane::export_csv() {
         return;
     }
     const QString path = prompts::save_file_name(this, t(_lang, QStringLiteral("export_dialog")),
-                                                 QStringLiteral("results.csv"),
+                                                 _in_out_dir(QStringLiteral("results.csv")),
                                                  t(_lang, QStringLiteral("export_filter")));
     if (path.isEmpty())
         return;
@@ -229,6 +330,7 @@ void ResultsPane::export_csv() {
                           QStringLiteral("error"));
         return;
     }
+    _exported = true;
     _log->append_line(t(_lang, QStringLiteral("log_exported"), {{QStringLiteral("path"), path}}),
                       QStringLiteral("success"));
 }
@@ -267,9 +369,9 @@ void ResultsPane::tools_export_failed() {
                              QStringLiteral("No failed items."));
         return;
     }
-    const QString path =
-        prompts::save_file_name(this, QStringLiteral("Export failed DOIs"), QString(),
-                                QStringLiteral("Text (*.txt);;CSV (*.csv)"));
+    const QString path = prompts::save_file_name(this, QStringLiteral("Export failed DOIs"),
+                                                 _in_out_dir(QStringLiteral("failed_dois.txt")),
+                                                 QStringLiteral("Text (*.txt);;CSV (*.csv)"));
     if (path.isEmpty())
         return;
     if (const QString error = write_failed_doi_list(path, failed, ExportPath::ChosenInDialog);

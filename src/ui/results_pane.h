@@ -7,6 +7,7 @@
 #include "importers/reference_export.h"
 #include "row_records.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -17,6 +18,7 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QSplitter;
+class QTimer;
 QT_END_NAMESPACE
 
 namespace vellumark {
@@ -34,11 +36,12 @@ public:
     LogView* log() const { return _log; }
 
     void set_lang(const QString& lang);
-    void set_progress(int done, int total);
-    // An empty bar for a run of total items.
+    // The exports' choosers open in the output folder.
+    void set_out_dir(const QString& out_dir) { _out_dir = out_dir; }
+    // An empty bar for a run of total lines; every line that reaches its end, resolved or not,
+    // moves it on, and the text beside it tells the time taken and, later, the time left.
     void reset_progress(int total);
-    // The log cannot collapse: hidden, it keeps its minimum height, and shown again it always
-    // gets its own height back.
+    // Hidden, the log takes no room at all; shown again it always gets its own height back.
     void show_log(bool shown);
     QList<int> splitter_sizes() const;
     // A run's reports, shown in the rows, the progress and the log.
@@ -48,9 +51,11 @@ public:
     void show_item_done(const DownloadResult& result);
     void show_retry_item_done(const DownloadResult& result, RowId row);
     void show_item_checked(const DownloadResult& result);
-    // The end of a run: its counts in the log and the status bar.
-    void show_run_end(const QString& out_dir);
-    // Empties the table, the progress and the log.
+    // The end of a run: its counts in the log and the status bar; a complete run fills the bar,
+    // a stopped one leaves it where it stopped and says how many lines were not started.
+    void show_run_end(const QString& out_dir, const RunEnd& end);
+    // Empties the table, the progress and the log; asks first when it holds results not yet
+    // exported.
     void clear_results();
     // The results as CSV, and the failed DOIs as a list, to a file the user chooses.
     void export_csv();
@@ -71,13 +76,26 @@ signals:
 
 private:
     void _report_outcomes();
+    QString _in_out_dir(const QString& name) const;
+    void _line_ended();
+    void _show_progress();
+    void _show_time();
     QWidget* _build_table_pane(QWidget* parent);
     QWidget* _build_log_pane(QWidget* parent);
 
     QString _lang = QStringLiteral("en");
+    QString _out_dir;
     QLabel* _progress_lbl = nullptr;
     QProgressBar* _progress_bar = nullptr;
     QLabel* _progress_text = nullptr;
+    QLabel* _progress_time = nullptr;
+    QTimer* _clock = nullptr;
+    QElapsedTimer _elapsed;
+    int _ended = 0;
+    int _total = 0;
+    int _not_started = 0;
+    bool _counting = false; // a single row's retry leaves the bar alone
+    bool _exported = false; // every result the table holds is in the last export
     QLabel* _results_lbl = nullptr;
     QSplitter* _splitter = nullptr;
     ResultsTable* _table = nullptr;
@@ -85,6 +103,8 @@ private:
     QPushButton* _export_btn = nullptr;
     QPushButton* _open_dir_btn = nullptr;
     QPushButton* _clear_results_btn = nullptr;
+    QWidget* _log_pane = nullptr;
+    int _shared_height = 0; // of the table and the log, when the log was hidden
     QLabel* _log_lbl = nullptr;
     LogView* _log = nullptr;
 };

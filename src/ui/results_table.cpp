@@ -1,5 +1,6 @@
 #include "results_table.h"
 
+#include "engine/failure_category.h"
 #include "engine/run_log.h"
 #include "i18n.h"
 #include "result_facts.h"
@@ -27,6 +28,29 @@ const QString TITLE_COLOUR = QStringLiteral("#a0b8d0");
 const QString RETRY_ALL_COLOUR = QStringLiteral("#f0ad4e");
 const QString RETRY_ONE_COLOUR = QStringLiteral("#c9a227");
 
+// The widths the columns start with when the table is empty, at the window's default size with
+// the detail panel closed, and the bounds they keep to whatever their contents: at most the share
+// of the table's width, and at least the least width where that share allows it.
+struct ColumnBounds {
+    int column;
+    int start;
+    int least;
+    int share_percent;
+};
+constexpr ColumnBounds CONTENT_COLUMNS[] = {
+    {ResultsTable::COL_DOI, 200, 110, 25},
+    {ResultsTable::COL_SOURCE, 110, 70, 15},
+};
+// File/Error and Title share what the other columns leave, the file a little more than a third.
+constexpr int FILE_SHARE_PERCENT = 35;
+constexpr int FILE_LEAST = 80;
+constexpr int ATTACHMENT_WIDTH = 36;
+
+// A tooltip for a text that may be cut at its column's edge.
+void show_whole(QTableWidgetItem* cell) {
+    cell->setToolTip(cell->text());
+}
+
 } // namespace
 
 ResultsTable::ResultsTable(QWidget* parent)
@@ -40,6 +64,9 @@ ResultsTable::ResultsTable(QWidget* parent)
     // showed little more than its prefix; unwrapped it is cut at the column's edge. A translated
     // title keeps its two lines: they are separate lines, not wrapped ones.
     setWordWrap(false);
+    // Tab and Shift+Tab leave the table; the arrow keys move inside it. Walking every cell would
+    // trap the keyboard in a table of hundreds of rows.
+    setTabKeyNavigation(false);
 
     setObjectName(QStringLiteral("ResultsTable")); // its alternate row colour
     setAccessibleName(QStringLiteral("Results"));
@@ -53,14 +80,87 @@ ResultsTable::ResultsTable(QWidget* parent)
     header->setSectionResizeMode(COL_FILE, QHeaderView::Interactive);
     header->setSectionResizeMode(COL_TITLE, QHeaderView::Stretch);
     header->setSectionResizeMode(COL_ATTACHMENT, QHeaderView::Fixed);
-    setColumnWidth(COL_ATTACHMENT, 36);
+    setColumnWidth(COL_ATTACHMENT, ATTACHMENT_WIDTH);
     setColumnWidth(COL_DOI, 200);
     setColumnWidth(COL_STATUS, STATUS_COLUMN_WIDTH);
     setColumnWidth(COL_SOURCE, 110);
     setColumnWidth(COL_FILE, 160);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &ResultsTable::_on_selection_changed);
+    connect(header, &QHeaderView::sectionResized, this,
+            [this](int column) { _on_section_resized(column); });
     _actions = new RowActions(this);
+    // A double-click or Enter on a row opens its paper.
+    connect(this, &QAbstractItemView::activated, this,
+            [this](const QModelIndex& index) { _actions->open_row(index.row()); });
+}
+
+void ResultsTable::resizeEvent(QResizeEvent* event) {
+    QTableWidget::resizeEvent(event);
+    _share_width();
+}
+
+void ResultsTable::_on_section_resized(int column) {
+    if (_sharing)
+        return;
+    if (column == COL_DOI || column == COL_SOURCE || column == COL_FILE)
+        _resized.insert(column);
+}
+
+QList<int> ResultsTable::resized_columns() const {
+    QList<int> columns(_resized.cbegin(), _resized.cend());
+    std::sort(columns.begin(), columns.end());
+    return columns;
+}
+
+void ResultsTable::set_resized_columns(const QList<int>& columns) {
+    _resized = QSet<int>(columns.cbegin(), columns.cend());
+    _share_width();
+}
+
+// Results arrive in bursts; the widths follow once per turn of the event loop.
+void ResultsTable::_share_width_soon() {
+    if (_share_pending)
+        return;
+    _share_pending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            _share_pending = false;
+            _share_width();
+        },
+        Qt::QueuedConnection);
+}
+
+// DOI and Source as wide as their contents within their bounds, File/Error a share of the rest,
+// and Title, which stretches, the remainder; columns the user sized keep their widths.
+void ResultsTable::_share_width() {
+    // A table not yet shown has no width of its own; the first show sizes it.
+    const int width = viewport()->width();
+    if (!isVisible() || width <= 0)
+        return;
+    const bool sharing = _sharing;
+    _sharing = true;
+    QHeaderView* header = horizontalHeader();
+    for (const ColumnBounds& bounds : CONTENT_COLUMNS) {
+        if (_resized.contains(bounds.column))
+            continue;
+        const int wanted = rowCount() == 0 ? bounds.start
+                                           : std::max(sizeHintForColumn(bounds.column),
+                                                      header->sectionSizeHint(bounds.column));
+        // In a narrow table the bounds narrow too, so that every column keeps a part in view.
+        const int most = width * bounds.share_percent / 100;
+        header->resizeSection(bounds.column,
+                              std::clamp(wanted, std::min(bounds.least, most), most));
+    }
+    if (!_resized.contains(COL_FILE)) {
+        int rest = width;
+        for (const int column : {COL_DOI, COL_STATUS, COL_SOURCE, COL_ATTACHMENT})
+            rest -= header->sectionSize(column);
+        header->resizeSection(COL_FILE, std::max({std::min(FILE_LEAST, rest / 2),
+                                                  rest * FILE_SHARE_PERCENT / 100, 1}));
+    }
+    _sharing = sharing;
 }
 
 QString ResultsTable::_tr(const QString& key) const {
@@ -92,7 +192,9 @@ QByteArray ResultsTable::column_state() const {
 }
 
 void ResultsTable::restore_column_state(const QByteArray& state) {
+    _sharing = true;
     horizontalHeader()->restoreState(state);
+    _sharing = false;
 }
 
 // The status column is fixed at 68 pixels, which holds the status words in the fonts they were
@@ -107,8 +209,11 @@ void ResultsTable::fit_status_column() {
     for (const char* key :
          {"pending_text", "downloading_text", "ok_text", "fail_text", "retrying_text"})
         needed = std::max(needed, metrics.horizontalAdvance(_tr(QLatin1String(key))));
+    _sharing = true;
     horizontalHeader()->resizeSection(COL_STATUS,
                                       std::max(STATUS_COLUMN_WIDTH, needed + cell_padding));
+    _sharing = false;
+    _share_width();
 }
 
 QString ResultsTable::status_word(const DownloadResult& result) const {
@@ -223,16 +328,44 @@ void ResultsTable::show_result(int row, const DownloadResult& result, const QStr
     _count(result, +1);
 
     _set_status(row, status_word, result.success ? SUCCESS_COLOUR : FAILURE_COLOUR);
+    _show_line(row);
     QTableWidgetItem* source = _cell(row, COL_SOURCE);
     source->setText(result.source);
     source->setForeground(QColor(SOURCE_COLOUR));
-    QTableWidgetItem* file = _cell(row, COL_FILE);
-    file->setText(file_or_error(result));
-    file->setToolTip(QString()); // until this result's check arrives
+    _show_file(row, {});
     _cell(row, COL_TITLE)->setForeground(QColor(TITLE_COLOUR));
     _show_title(row);
     _show_attachment(row);
     _show_facts(row);
+    _share_width_soon();
+}
+
+// A line that was a title shows the DOI it was resolved to beside it.
+void ResultsTable::_show_line(int row) {
+    const Slot& slot = _slots[row];
+    const DownloadResult& result = *slot.result;
+    QTableWidgetItem* line = _cell(row, COL_DOI);
+    const QString doi = result.doi.trimmed();
+    const bool resolved = !doi.isEmpty() && doi != slot.text && result.original == slot.text;
+    line->setText(resolved ? slot.text + QStringLiteral(" → ") + doi : slot.text);
+    show_whole(line);
+}
+
+// The file's name, or the error; the tooltip holds the whole path or error, and the right-paper
+// check once it is in.
+void ResultsTable::_show_file(int row, const QString& check) {
+    const DownloadResult& result = *_slots[row].result;
+    QTableWidgetItem* file = _cell(row, COL_FILE);
+    file->setText(file_or_error(result));
+    QStringList tip;
+    if (!result.path.isEmpty()) {
+        tip << result.path;
+    } else if (!result.error.isEmpty()) {
+        tip << result.error;
+    }
+    if (!check.isEmpty())
+        tip << check;
+    file->setToolTip(tip.join(QLatin1Char('\n')));
 }
 
 // Why a failed row failed, on its status; what kind of copy a saved PDF is, on its source.
@@ -256,18 +389,18 @@ void ResultsTable::attach_pdf(int row, const QString& path) {
     if (!result)
         return;
     result->path = path;
-    _cell(row, COL_FILE)->setText(QFileInfo(path).fileName());
+    _show_file(row, {});
     _show_attachment(row);
 }
 
 // A translated title shows the translation above the untranslated title in brackets, with both
-// in the tooltip; otherwise the title alone, without a tooltip.
+// in the tooltip; otherwise the title alone, whole in the tooltip.
 void ResultsTable::_show_title(int row) {
     const DownloadResult& result = *_slots[row].result;
     QTableWidgetItem* cell = _cell(row, COL_TITLE);
     if (!result.title_translated || result.title_translated->isEmpty()) {
         cell->setText(result.title);
-        cell->setToolTip(QString());
+        show_whole(cell);
         if (rowHeight(row) != verticalHeader()->defaultSectionSize())
             setRowHeight(row, verticalHeader()->defaultSectionSize());
         return;
@@ -294,7 +427,7 @@ void ResultsTable::_show_attachment(int row) {
 
 void ResultsTable::show_check(int row, const DownloadResult& checked, const QString& tooltip) {
     _slots[row].result = checked;
-    _cell(row, COL_FILE)->setToolTip(tooltip);
+    _show_file(row, tooltip);
 }
 
 const std::optional<DownloadResult>& ResultsTable::result(int row) const {

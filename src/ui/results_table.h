@@ -17,6 +17,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QTableWidget>
 
@@ -43,6 +44,10 @@ public:
     // The column order and widths as the header saves them, and back.
     QByteArray column_state() const;
     void restore_column_state(const QByteArray& state);
+    // The columns the user has given a width of their own: they keep it, the others follow the
+    // table's width and contents.
+    QList<int> resized_columns() const;
+    void set_resized_columns(const QList<int>& columns);
     // Widens the status column to the status words in the font in force.
     void fit_status_column();
 
@@ -103,6 +108,9 @@ public:
     // The rows that have a selected cell, each once, in ascending order.
     QList<int> selected_rows() const;
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 signals:
     void rows_removed(const QList<vellumark::RowId>& rows);
     // The paper of the row just selected.
@@ -118,6 +126,8 @@ private:
 
     QTableWidgetItem* _cell(int row, int column);
     void _set_status(int row, const QString& word, const QString& colour);
+    void _show_line(int row);
+    void _show_file(int row, const QString& check);
     void _show_title(int row);
     void _show_attachment(int row);
     void _show_facts(int row);
@@ -127,6 +137,9 @@ private:
     QString _tr(const QString& key) const;
     void _set_header_texts();
     void _on_selection_changed();
+    void _share_width();
+    void _share_width_soon();
+    void _on_section_resized(int column);
 
     // Rows are only ever appended or removed, so identities grow from the top row down and a
     // row is found from its identity by bisection.
@@ -137,6 +150,9 @@ private:
     int _failure = 0;
     QString _lang = QStringLiteral("en");
     RowActions* _actions = nullptr;
+    QSet<int> _resized;
+    bool _sharing = false;
+    bool _share_pending = false;
 };
 
 } // namespace vellumark

@@ -18,10 +18,6 @@ namespace vellumark {
 
 namespace {
 
-void open_local(const QString& path) {
-    prompts::open_url(QUrl::fromLocalFile(path));
-}
-
 void copy_text(const QString& text) {
     QApplication::clipboard()->setText(text);
 }
@@ -68,12 +64,12 @@ void RowActions::_context_menu(const QPoint& pos) {
     const Endpoints endpoints = _endpoints;
     const QList<MenuLine> lines = {
         {label("📄  ", "ctx_open_pdf"), has_path && file.exists(),
-         [held] {
-             open_local(held.path);
+         [this, held] {
+             _open(QUrl::fromLocalFile(held.path));
          }},
         {label("📂  ", "ctx_open_folder"), has_path && file.absoluteDir().exists(),
-         [file] {
-             open_local(file.absolutePath());
+         [this, file] {
+             _open(QUrl::fromLocalFile(file.absolutePath()));
          }},
         SEPARATOR,
         {label("📋  ", "ctx_copy_doi"), true,
@@ -90,16 +86,16 @@ void RowActions::_context_menu(const QPoint& pos) {
          }},
         SEPARATOR,
         {label("🔍  ", "ctx_search_scholar"), true,
-         [=] {
-             prompts::open_url(scholar_url(endpoints, search_value(held)));
+         [this, endpoints, held] {
+             _open(scholar_url(endpoints, search_value(held)));
          }},
         {label("🧪  ", "ctx_search_pubmed"), true,
-         [=] {
-             prompts::open_url(pubmed_url(endpoints, search_value(held)));
+         [this, endpoints, held] {
+             _open(pubmed_url(endpoints, search_value(held)));
          }},
         {label("🌐  ", "ctx_open_doi"), !held.doi.isEmpty(),
-         [=] {
-             prompts::open_url(doi_page_url(endpoints, held.doi));
+         [this, endpoints, held] {
+             _open(doi_page_url(endpoints, held.doi));
          }},
         SEPARATOR,
         {label("🌐  ", "ctx_translate_title"), has_title(held),
@@ -175,13 +171,13 @@ const DownloadResult* RowActions::_selected_result() const {
 void RowActions::results_open_pdf() {
     const DownloadResult* held = _selected_result();
     if (held && !held->path.isEmpty() && QFileInfo::exists(held->path))
-        open_local(held->path);
+        _open(QUrl::fromLocalFile(held->path));
 }
 
 void RowActions::results_open_folder() {
     const DownloadResult* held = _selected_result();
     if (held && !held->path.isEmpty())
-        open_local(QFileInfo(held->path).absolutePath());
+        _open(QUrl::fromLocalFile(QFileInfo(held->path).absolutePath()));
 }
 
 void RowActions::_copy_rows(const QString& unit,
@@ -211,18 +207,39 @@ void RowActions::results_copy_title() {
 
 void RowActions::results_search_scholar() {
     if (const DownloadResult* held = _selected_result())
-        prompts::open_url(scholar_url(_endpoints, search_value(*held)));
+        _open(scholar_url(_endpoints, search_value(*held)));
 }
 
 void RowActions::results_search_pubmed() {
     if (const DownloadResult* held = _selected_result())
-        prompts::open_url(pubmed_url(_endpoints, search_value(*held)));
+        _open(pubmed_url(_endpoints, search_value(*held)));
 }
 
 void RowActions::results_open_doi() {
     const DownloadResult* held = _selected_result();
     if (held && !held->doi.isEmpty())
-        prompts::open_url(doi_page_url(_endpoints, held->doi));
+        _open(doi_page_url(_endpoints, held->doi));
+}
+
+// A row chosen with a double-click or Enter: its PDF, or the page of its DOI when it has none.
+void RowActions::open_row(int row) {
+    if (row < 0 || row >= _table->rowCount())
+        return;
+    const std::optional<DownloadResult>& held = _table->result(row);
+    if (!held)
+        return;
+    if (!held->path.isEmpty() && QFileInfo::exists(held->path))
+        _open(QUrl::fromLocalFile(held->path));
+    else if (!held->doi.trimmed().isEmpty())
+        _open(doi_page_url(_endpoints, held->doi.trimmed()));
+}
+
+void RowActions::_open(const QUrl& address) {
+    if (prompts::open_url(address))
+        return;
+    const QString failed = prompts::could_not_open(_lang, address);
+    emit status_message(failed);
+    emit log(failed, QStringLiteral("error"));
 }
 
 void RowActions::results_retry_selected() {

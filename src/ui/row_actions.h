@@ -10,6 +10,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QUrl>
 
 #include <functional>
 
@@ -41,6 +42,7 @@ public:
     void results_search_scholar();
     void results_search_pubmed();
     void results_open_doi();
+    void open_row(int row);
     void results_retry_selected();
     void tools_translate_titles(); // the selected rows, else all
     void tools_translate_all();
@@ -56,6 +58,8 @@ signals:
 private:
     QString _tr(const QString& key) const;
     void _context_menu(const QPoint& pos);
+    // Hands the address to the desktop; what it cannot open is told in the status bar and log.
+    void _open(const QUrl& address);
     void _attach_local_pdf(int row);
     QString _attachment_caption() const;
     QList<int> _all_rows() const;

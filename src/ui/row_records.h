@@ -15,6 +15,15 @@ struct RetryLine {
     RowId row = 0;
 };
 
+// How a run ended, counted as its summary counts: a stopped run says how many of its lines it
+// never started.
+struct RunEnd {
+    int succeeded = 0;
+    int failed = 0;
+    int not_started = 0;
+    bool stopped = false;
+};
+
 // A title to translate and the row it belongs to.
 struct TitleToTranslate {
     RowId row = 0;

@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <algorithm>
+
 namespace vellumark {
 
 RunController::RunController(const Settings& settings, PluginManager& plugins,
@@ -43,7 +45,7 @@ void RunController::start_download(const QStringList& lines) {
     }
     // The folders and the run log come first, so that a run that cannot keep its files never
     // starts and the table of the last run stays as it was.
-    if (!_open_journal(RunKind::Download))
+    if (!_open_journal(RunKind::Download, lines))
         return;
     emit download_started(lines);
     if (SettingsView(_settings).email() == QLatin1String(config::PLACEHOLDER_EMAIL))
@@ -51,8 +53,8 @@ void RunController::start_download(const QStringList& lines) {
     emit log(_tr(QStringLiteral("log_starting"), {{QStringLiteral("n"), lines.size()}}),
              QStringLiteral("info"));
     _set_controls({false, true, false, true});
+    _begin(static_cast<int>(lines.size()));
     DownloadWorker* worker = _prepare_worker(lines, SettingsView(_settings).threads());
-    connect(worker, &DownloadWorker::progress, this, &RunController::progress);
     connect(worker, &DownloadWorker::item_started, this, &RunController::item_started);
     connect(worker, &DownloadWorker::item_done, this, &RunController::_on_item_done);
     _thread->start();
@@ -61,14 +63,15 @@ void RunController::start_download(const QStringList& lines) {
 void RunController::retry_failed(const QList<RetryLine>& lines) {
     if (active() || lines.isEmpty())
         return;
-    // A retry that cannot keep its log is not started, and no row is marked.
-    if (!_open_journal(RunKind::Retry))
-        return;
     QStringList texts;
+    for (const RetryLine& line : lines)
+        texts.append(line.text);
+    // A retry that cannot keep its log is not started, and no row is marked.
+    if (!_open_journal(RunKind::Retry, texts))
+        return;
     QList<RowId> rows;
     _retrying_indices.clear();
     for (const RetryLine& line : lines) {
-        texts.append(line.text);
         rows.append(line.row);
         _retrying_indices.insert(line.text, line.row); // of two rows with one text, the later
     }
@@ -77,8 +80,8 @@ void RunController::retry_failed(const QList<RetryLine>& lines) {
              QStringLiteral("info"));
     emit retry_started(rows, false);
     _set_controls({false, true, false, true});
+    _begin(n);
     DownloadWorker* worker = _prepare_worker(texts, SettingsView(_settings).threads());
-    connect(worker, &DownloadWorker::progress, this, &RunController::progress);
     connect(worker, &DownloadWorker::item_done, this, &RunController::_on_retry_item_done);
     _thread->start();
 }
@@ -95,14 +98,23 @@ void RunController::retry_single(const RetryLine& line) {
     RunControls controls = _controls;
     controls.start = false;
     _set_controls(controls);
+    _begin(1);
+    _single_retry = true;
     DownloadWorker* worker = _prepare_worker({line.text}, 1);
     connect(worker, &DownloadWorker::item_done, this, &RunController::_on_retry_item_done);
     _thread->start();
 }
 
-bool RunController::_open_journal(RunKind kind) {
+void RunController::_begin(int lines) {
+    _lines_sent = lines;
+    _lines_ended = 0;
+    _stopped = false;
+    _single_retry = false;
+}
+
+bool RunController::_open_journal(RunKind kind, const QStringList& lines) {
     const QString error =
-        _journal.open(SettingsView(_settings).out_dir(), kind, QDateTime::currentDateTime());
+        _journal.open(SettingsView(_settings).out_dir(), kind, QDateTime::currentDateTime(), lines);
     if (error.isEmpty())
         return true;
     emit journal_failed(error);
@@ -151,11 +163,13 @@ void RunController::resume_download() {
 void RunController::stop_download() {
     if (_worker)
         _worker->stop();
+    _stopped = active();
     _set_controls({_controls.start, false, false, false});
     emit log(_tr(QStringLiteral("log_stop_req")), QStringLiteral("error"));
 }
 
 void RunController::_on_item_done(const DownloadResult& result) {
+    ++_lines_ended;
     emit item_done(result);
     _journal.record(result);
 }
@@ -166,11 +180,16 @@ void RunController::_on_retry_item_done(const DownloadResult& result) {
     auto sent = _retrying_indices.constFind(result.original);
     if (result.original.isEmpty() || sent == _retrying_indices.constEnd())
         sent = _retrying_indices.constFind(result.doi);
+    ++_lines_ended;
     const RowId row = sent == _retrying_indices.constEnd() ? 0 : *sent;
     if (row == 0)
         return;
     emit retry_item_done(result, row);
-    _journal.record(result);
+    // A row retried alone goes into the last run's books in place of its earlier result.
+    if (_single_retry)
+        _journal.record_again(result, sent.key());
+    else
+        _journal.record(result);
 }
 
 void RunController::forget_rows(const QList<RowId>& rows) {
@@ -191,8 +210,17 @@ void RunController::_on_item_checked(const DownloadResult& result) {
 
 void RunController::_on_finished() {
     _set_controls({});
-    emit finished();
-    for (const QString& line : _journal.finish())
+    const int not_started = std::max(0, _lines_sent - _lines_ended);
+    const bool stopped = _stopped && not_started > 0;
+    const QStringList summary =
+        _journal.finish(stopped ? std::optional<int>(not_started) : std::nullopt);
+    RunEnd end;
+    for (const DownloadResult& result : _journal.results())
+        ++(result.success ? end.succeeded : end.failed);
+    end.stopped = stopped;
+    end.not_started = stopped ? not_started : 0;
+    emit finished(end);
+    for (const QString& line : summary)
         emit log(line, QStringLiteral("info"));
     const QString log_file = _journal.log_path();
     if (!log_file.isEmpty() && QFileInfo::exists(log_file))

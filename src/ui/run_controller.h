@@ -82,22 +82,23 @@ signals:
     // single: a retry of one row, which leaves the progress alone.
     void retry_started(const QList<RowId>& rows, bool single);
     void controls_changed(const vellumark::RunControls& controls);
-    void progress(int done, int total);
     void item_started(const QString& doi);
     void item_done(const vellumark::DownloadResult& result);
     void retry_item_done(const vellumark::DownloadResult& result, vellumark::RowId row);
     void item_checked(const vellumark::DownloadResult& result);
     void log(const QString& message, const QString& level);
     void status(const QString& text);
-    // The worker is done; the run's closing lines follow in the log.
-    void finished();
+    // The worker is done, with the counts of the run's summary; the run's closing lines follow in
+    // the log.
+    void finished(const vellumark::RunEnd& end);
     void close_ready();
 
 private:
     QString _tr(const QString& key, const TrArgs& args = {}) const { return t(_lang, key, args); }
-    bool _open_journal(RunKind kind);
+    bool _open_journal(RunKind kind, const QStringList& lines);
     DownloadWorker* _prepare_worker(const QStringList& lines, int threads);
     void _set_controls(const RunControls& controls);
+    void _begin(int lines);
     void _on_item_done(const DownloadResult& result);
     void _on_retry_item_done(const DownloadResult& result);
     void _on_item_checked(const DownloadResult& result);
@@ -110,6 +111,10 @@ private:
     QString _lang = QStringLiteral("en");
     RunControls _controls;
     QMap<QString, RowId> _retrying_indices; // text sent to the retry -> its row's identity
+    int _lines_sent = 0;
+    int _lines_ended = 0;
+    bool _stopped = false;
+    bool _single_retry = false;
     std::unique_ptr<DownloadWorker> _worker;
     std::unique_ptr<QThread> _thread;
     RunJournal _journal;

@@ -1,6 +1,7 @@
 #include "settings_dialog.h"
 
 #include "dialog_parts.h"
+#include "engine/library_access.h"
 #include "i18n.h"
 #include "prompts.h"
 
@@ -16,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 namespace vellumark {
 
@@ -24,6 +26,8 @@ namespace {
 constexpr int MIN_THREADS = 1;
 constexpr int MAX_THREADS = 10;
 constexpr const char* PROXY_EXAMPLE = "http://127.0.0.1:7890";
+constexpr const char* LINK_RESOLVER_EXAMPLE = "https://resolver.example.edu/openurl";
+constexpr const char* PROXY_PREFIX_EXAMPLE = "https://login.proxy.example.edu/login?url=";
 
 QVBoxLayout* page_layout(QWidget* page) {
     auto* layout = new QVBoxLayout(page);
@@ -56,10 +60,10 @@ SettingsDialog::SettingsDialog(QString lang, const Settings& current, QWidget* p
     setMinimumWidth(520);
     setModal(true);
 
-    auto* tabs = new QTabWidget(this);
-    tabs->setObjectName(QStringLiteral("SettingsTabs"));
-    tabs->addTab(_build_general_page(SettingsView(current)), literal_caption(_tr("tab_general")));
-    tabs->addTab(_build_network_page(current), literal_caption(_tr("tab_network")));
+    _tabs = new QTabWidget(this);
+    _tabs->setObjectName(QStringLiteral("SettingsTabs"));
+    _tabs->addTab(_build_general_page(SettingsView(current)), literal_caption(_tr("tab_general")));
+    _tabs->addTab(_build_network_page(current), literal_caption(_tr("tab_network")));
 
     QFrame* line = horizontal_line({}, this);
     line->setStyleSheet(QStringLiteral("QFrame { border: none; border-top: 1px solid #1a2030; }"));
@@ -67,7 +71,7 @@ SettingsDialog::SettingsDialog(QString lang, const Settings& current, QWidget* p
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
-    outer->addWidget(tabs);
+    outer->addWidget(_tabs);
     outer->addWidget(line);
     outer->addLayout(_build_buttons());
 }
@@ -140,6 +144,7 @@ QWidget* SettingsDialog::_build_network_page(const Settings& current) {
     _email = line_edit(view.email(), placeholder_email, page);
     layout->addWidget(named_label(QStringLiteral("SectionLabel"), _tr("proxy_lbl"), page));
     layout->addWidget(_proxy);
+    _add_library_fields(layout, view);
     layout->addWidget(named_label(QStringLiteral("SectionLabel"), _tr("email_lbl"), page));
     layout->addWidget(_email);
     _source_pause = new QCheckBox(_tr(QStringLiteral("source_pause_lbl")), page);
@@ -163,6 +168,41 @@ QWidget* SettingsDialog::_build_network_page(const Settings& current) {
     return page;
 }
 
+void SettingsDialog::_add_library_fields(QVBoxLayout* page, const SettingsView& current) {
+    QWidget* parent = page->parentWidget();
+    _link_resolver =
+        line_edit(current.link_resolver(), QString::fromLatin1(LINK_RESOLVER_EXAMPLE), parent);
+    _proxy_prefix =
+        line_edit(current.proxy_prefix(), QString::fromLatin1(PROXY_PREFIX_EXAMPLE), parent);
+    _library_problem = new QLabel(parent);
+    _library_problem->setObjectName(QStringLiteral("SettingsProblem"));
+    _library_problem->setStyleSheet(QStringLiteral("color: #f47067;"));
+    _library_problem->setWordWrap(true);
+    _library_problem->hide();
+    page->addWidget(named_label(QStringLiteral("SectionLabel"), _tr("link_resolver_lbl"), parent));
+    page->addWidget(_link_resolver);
+    page->addWidget(named_label(QStringLiteral("SectionLabel"), _tr("proxy_prefix_lbl"), parent));
+    page->addWidget(_proxy_prefix);
+    page->addWidget(_library_problem);
+}
+
+// OK closes the dialog only with usable library addresses; otherwise the Network page shows
+// what is wrong beside the field, which takes the focus.
+void SettingsDialog::_accept_if_valid() {
+    for (auto [edit, problem] :
+         {std::pair{_link_resolver, link_resolver_problem(_link_resolver->text().trimmed())},
+          std::pair{_proxy_prefix, proxy_prefix_problem(_proxy_prefix->text().trimmed())}}) {
+        if (problem.isEmpty())
+            continue;
+        _library_problem->setText(_tr(problem));
+        _library_problem->show();
+        _tabs->setCurrentIndex(_tabs->indexOf(edit->parentWidget()));
+        edit->setFocus();
+        return;
+    }
+    accept();
+}
+
 void SettingsDialog::_add_key_field(QVBoxLayout* page, const Settings& current, const char* setting,
                                     const char* caption_key, const char* placeholder) {
     QWidget* parent = page->parentWidget();
@@ -183,7 +223,7 @@ QHBoxLayout* SettingsDialog::_build_buttons() {
     ok->setObjectName(QStringLiteral("PrimaryBtn"));
     ok->setDefault(true);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(ok, &QPushButton::clicked, this, [this] { _accept_if_valid(); });
 
     auto* row = new QHBoxLayout;
     row->setContentsMargins(16, 12, 16, 16);
@@ -214,6 +254,8 @@ Settings SettingsDialog::get_values() const {
     values["threads"] = _threads->value();
     values["skip_existing"] = _skip_existing->isChecked();
     values["proxy"] = trimmed(_proxy);
+    values["link_resolver"] = trimmed(_link_resolver);
+    values["proxy_prefix"] = trimmed(_proxy_prefix);
     values["source_pause"] = _source_pause->isChecked();
     for (const KeyField& key : _keys)
         values[key.setting] = trimmed(key.edit);

@@ -14,8 +14,10 @@ QT_BEGIN_NAMESPACE
 class QCheckBox;
 class QComboBox;
 class QHBoxLayout;
+class QLabel;
 class QLineEdit;
 class QSpinBox;
+class QTabWidget;
 class QVBoxLayout;
 class QWidget;
 QT_END_NAMESPACE
@@ -27,7 +29,8 @@ public:
     SettingsDialog(QString lang, const Settings& current, QWidget* parent = nullptr);
 
     // The values shown now, texts trimmed: lang, theme, email, out_dir, threads, skip_existing,
-    // proxy and the keys core_key, s2_key, ncbi_key and openalex_key (an empty key means none).
+    // proxy, link_resolver, proxy_prefix and the keys core_key, s2_key, ncbi_key and
+    // openalex_key (an empty key means none).
     Settings get_values() const;
 
 private:
@@ -42,6 +45,8 @@ private:
     QWidget* _build_network_page(const Settings& current);
     QHBoxLayout* _build_buttons();
     QWidget* _build_folder_row(const QString& folder);
+    void _add_library_fields(QVBoxLayout* page, const SettingsView& current);
+    void _accept_if_valid();
     void _add_key_field(QVBoxLayout* page, const Settings& current, const char* setting,
                         const char* caption_key, const char* placeholder);
     void _browse_folder();
@@ -56,6 +61,10 @@ private:
     QCheckBox* _source_pause = nullptr;
     QLineEdit* _proxy = nullptr;
     QLineEdit* _email = nullptr;
+    QLineEdit* _link_resolver = nullptr;
+    QLineEdit* _proxy_prefix = nullptr;
+    QLabel* _library_problem = nullptr;
+    QTabWidget* _tabs = nullptr;
     std::vector<KeyField> _keys;
     QCheckBox* _show_keys_box = nullptr;
 };

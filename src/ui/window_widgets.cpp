@@ -22,6 +22,8 @@ QLabel* hint_label(QWidget* parent) {
 
 QPushButton* panel_button(QWidget* parent, const char* object_name) {
     auto* button = new QPushButton(parent);
+    // Enter presses a focused button, as Space does.
+    button->setAutoDefault(true);
     if (object_name)
         button->setObjectName(QLatin1String(object_name));
     return button;

@@ -16,6 +16,7 @@ namespace vellumark {
 
 QLabel* section_label(QWidget* parent);
 QLabel* hint_label(QWidget* parent);
+// A push button that Enter presses when it has the focus, as Space does.
 QPushButton* panel_button(QWidget* parent, const char* object_name = nullptr);
 QFrame* side_separator(QWidget* parent);
 // A nested layout keeps the sizes it worked out last until the window next lays itself out, so

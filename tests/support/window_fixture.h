@@ -6,6 +6,7 @@
 #include "config.h"
 #include "i18n.h"
 #include "main_window.h"
+#include "mnemonics.h"
 #include "prompts.h"
 #include "results_table.h"
 #include "support/fake_world.h"
@@ -78,7 +79,7 @@ protected:
     // The menu entry showing the text of key in the window's current language.
     QAction* menu_action(const QString& text) const {
         for (QAction* a : window->menuBar()->findChildren<QAction*>())
-            if (a->text() == text)
+            if (without_mnemonic(a->text()) == text)
                 return a;
         ADD_FAILURE() << "no menu entry " << text.toStdString();
         return nullptr;

@@ -137,6 +137,9 @@ void DownloadWorker::_download_all(QList<Job> jobs) {
         job.file_name = file_names.value(job.doi.trimmed());
     const int total = static_cast<int>(jobs.size());
     _finished_count = 0;
+    Papers papers; // every key made before the pool starts, so the threads only look up
+    for (const Job& job : jobs)
+        papers.try_emplace(job.doi);
 
     WorkQueue<Job> downloads;
     for (Job& job : jobs)
@@ -161,10 +164,10 @@ void DownloadWorker::_download_all(QList<Job> jobs) {
     const int download_threads = std::min(threads, total);
     pool.setMaxThreadCount(download_threads);
     for (int n = 0; n < download_threads; ++n)
-        pool.start([this, &downloader, &downloads, &saved, total] {
+        pool.start([this, &downloader, &downloads, &saved, &papers, total] {
             while (auto job = downloads.take()) {
                 try {
-                    _run_job(*downloader, saved, *job, total);
+                    _run_job(*downloader, saved, papers.at(job->doi), *job, total);
                 } catch (...) {
                     // Only reporting itself can fail here (memory): nothing is left to tell it to.
                 }
@@ -185,26 +188,14 @@ int DownloadWorker::_count_finished() {
 }
 
 void DownloadWorker::_run_job(const PaperDownloader& downloader, WorkQueue<DownloadResult>& saved,
-                              const Job& job, int total) {
+                              Paper& paper, const Job& job, int total) {
     if (!_wait_until_released())
         return;
     const QString shown = short_doi(job.doi);
     emit item_started(job.doi);
     emit log_msg(QStringLiteral("▶ ") + shown, LEVEL_INFO);
 
-    const auto on_progress = [this](const QString& doi, const QString& source,
-                                    const QString& status, const QString&) {
-        if (status == QLatin1String("trying"))
-            emit status_msg(source + QStringLiteral("  —  ") + cut(doi, SHORT_DOI_CHARS));
-    };
-    DownloadResult result;
-    run_guarded([&] { result = downloader.download(job.doi, on_progress, job.file_name); },
-                [&](const QString& error) {
-                    result = DownloadResult{};
-                    result.doi = job.doi;
-                    result.error = error;
-                });
-    result.original = job.original;
+    DownloadResult result = _fetch(downloader, paper, job);
     const int done = _count_finished();
 
     emit item_done(result);
@@ -216,6 +207,31 @@ void DownloadWorker::_run_job(const PaperDownloader& downloader, WorkQueue<Downl
                      LEVEL_ERROR);
     if (result.success)
         saved.push(result);
+}
+
+DownloadResult DownloadWorker::_fetch(const PaperDownloader& downloader, Paper& paper,
+                                      const Job& job) {
+    const std::lock_guard one_at_a_time(paper.busy);
+    DownloadResult result;
+    if (paper.saved && is_saved_pdf(paper.saved->path)) {
+        result = existing_file_result(*paper.saved, paper.saved->path);
+    } else {
+        const auto on_progress = [this](const QString& doi, const QString& source,
+                                        const QString& status, const QString&) {
+            if (status == QLatin1String("trying"))
+                emit status_msg(source + QStringLiteral("  —  ") + cut(doi, SHORT_DOI_CHARS));
+        };
+        run_guarded([&] { result = downloader.download(job.doi, on_progress, job.file_name); },
+                    [&](const QString& error) {
+                        result = DownloadResult{};
+                        result.doi = job.doi;
+                        result.error = error;
+                    });
+    }
+    result.original = job.original;
+    if (result.success)
+        paper.saved = result;
+    return result;
 }
 
 void DownloadWorker::_check(DownloadResult result) {

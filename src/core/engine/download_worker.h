@@ -18,7 +18,10 @@
 #include <QStringList>
 
 #include <atomic>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 
 namespace vellumark {
 
@@ -65,11 +68,20 @@ private:
         QString file_name{}; // set before the downloads start
     };
 
+    // One paper of the run: a DOI on several lines is downloaded by one job at a time, and once
+    // saved, its other lines take the saved file while it still passes the PDF test.
+    struct Paper {
+        std::mutex busy;
+        std::optional<DownloadResult> saved;
+    };
+    using Papers = std::map<QString, Paper>;
+
     QList<Job> _resolve_all();
     void _report_unresolved(const ResolvedInput& input);
     void _download_all(QList<Job> jobs);
-    void _run_job(const PaperDownloader& downloader, WorkQueue<DownloadResult>& saved,
+    void _run_job(const PaperDownloader& downloader, WorkQueue<DownloadResult>& saved, Paper& paper,
                   const Job& job, int total);
+    DownloadResult _fetch(const PaperDownloader& downloader, Paper& paper, const Job& job);
     void _check(DownloadResult result);
     // False when a stop arrived before or during the pause.
     bool _wait_until_released() const;

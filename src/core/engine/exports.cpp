@@ -50,11 +50,17 @@ QByteArray csv_export(const QList<DownloadResult>& results) {
     return out;
 }
 
-QByteArray failed_doi_list(const QList<DownloadResult>& results) {
+QByteArray failed_doi_list(const QList<DownloadResult>& results, const LibraryAccess& library,
+                           QChar separator) {
     QByteArray out;
-    for (const DownloadResult& r : results)
-        if (!r.success)
-            out += (printable(r.doi) + QLatin1Char('\n')).toUtf8();
+    for (const DownloadResult& r : results) {
+        if (r.success)
+            continue;
+        QString line = printable(r.doi);
+        if (const QString address = library_address(library, r.doi, r.title); !address.isEmpty())
+            line += separator + (separator == QLatin1Char(',') ? csv_field(address) : address);
+        out += (line + QLatin1Char('\n')).toUtf8();
+    }
     return out;
 }
 
@@ -85,8 +91,11 @@ QString write_csv_export(const QString& path, const QList<DownloadResult>& resul
 }
 
 QString write_failed_doi_list(const QString& path, const QList<DownloadResult>& results,
-                              ExportPath chosen) {
-    return write_export_file(path, failed_doi_list(results), chosen);
+                              ExportPath chosen, const LibraryAccess& library) {
+    const bool csv = path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive);
+    return write_export_file(
+        path, failed_doi_list(results, library, csv ? QLatin1Char(',') : QLatin1Char('\t')),
+        chosen);
 }
 
 } // namespace vellumark

@@ -2,6 +2,7 @@
 // The window and the CLI write them through these functions, so both produce identical bytes.
 #pragma once
 
+#include "engine/library_access.h"
 #include "engine/records.h"
 
 #include <QByteArray>
@@ -21,8 +22,11 @@ QByteArray csv_row(const QStringList& fields);
 // that a spreadsheet shows it instead of running it as a formula.
 QByteArray csv_export(const QList<DownloadResult>& results);
 
-// The DOIs of the failed results in order, one per line, unquoted.
-QByteArray failed_doi_list(const QList<DownloadResult>& results);
+// The DOIs of the failed results in order, one per line, unquoted. With a library set, a DOI that
+// has an address through it (engine/library_access.h) is followed on its line by the separator
+// and that address, quoted as a CSV cell when the separator is a comma.
+QByteArray failed_doi_list(const QList<DownloadResult>& results, const LibraryAccess& library = {},
+                           QChar separator = QLatin1Char('\t'));
 
 // Replaces the file in one step, so a reader never sees it half-written. Returns an empty text
 // on success, otherwise the file system's description.
@@ -38,7 +42,9 @@ QString write_export_file(const QString& path, const QByteArray& bytes, ExportPa
 
 QString write_csv_export(const QString& path, const QList<DownloadResult>& results,
                          ExportPath chosen = ExportPath::Given);
+// A ".csv" file (any letter case) gets a comma between a DOI and its address, any other a tab.
 QString write_failed_doi_list(const QString& path, const QList<DownloadResult>& results,
-                              ExportPath chosen = ExportPath::Given);
+                              ExportPath chosen = ExportPath::Given,
+                              const LibraryAccess& library = {});
 
 } // namespace vellumark

@@ -35,6 +35,18 @@ const QStringList& nothing_known_texts() {
     return texts;
 }
 
+// The part of those answers in which the service does not know the paper at all, rather than
+// knowing it and having no open copy.
+const QStringList& not_found_texts() {
+    static const QStringList texts = {
+        QStringLiteral("DOI not in Unpaywall"), QStringLiteral("not indexed"),
+        QStringLiteral("not in PubMed"),        QStringLiteral("no PMC record"),
+        QStringLiteral("no PDF in results"),    QStringLiteral("no arXiv preprint found"),
+        QStringLiteral("DOI not found"),        QStringLiteral("not in DOAJ"),
+    };
+    return texts;
+}
+
 // "HTTP 503" as the sources say it, "HTTP error 429 from ..." as an error status is described.
 std::optional<int> status_in(const QString& detail) {
     static const QRegularExpression re(QStringLiteral(R"(\bHTTP (?:error )?([1-5][0-9]{2})\b)"));
@@ -133,10 +145,22 @@ QList<SourceAttempt> deciding_attempts(const DownloadResult& result, qsizetype l
         wanted = Outcome::Trouble;
     const QList<Outcome> outcomes = outcomes_of(result.attempts);
     QList<SourceAttempt> deciding;
-    for (qsizetype i = 0; i < result.attempts.size(); ++i)
-        if (!wanted || outcomes[i] == *wanted)
-            deciding << result.attempts[i];
+    for (qsizetype i = 0; i < result.attempts.size(); ++i) {
+        const SourceAttempt& attempt = result.attempts[i];
+        // With no copy known anywhere, a service that did not know the paper says nothing.
+        if (wanted ? outcomes[i] == *wanted : !not_found_texts().contains(attempt.detail))
+            deciding << attempt;
+    }
     return deciding.mid(std::max<qsizetype>(0, deciding.size() - limit));
+}
+
+QString failure_reason(const DownloadResult& result) {
+    if (result.success || result.attempts.isEmpty())
+        return result.error;
+    const QList<SourceAttempt> deciding = deciding_attempts(result, 1);
+    if (deciding.isEmpty())
+        return QStringLiteral("no source had a copy");
+    return deciding.first().source + QStringLiteral(": ") + deciding.first().detail;
 }
 
 } // namespace vellumark

@@ -35,7 +35,13 @@ std::optional<FailureCategory> failure_from_text(const QString& text);
 std::optional<FailureCategory> failure_category(const DownloadResult& result);
 
 // The attempts that decided the category, in chain order: the failed fetches, the refusals, or,
-// when nothing stood out, the last attempts of the chain. At most `limit`.
+// when nothing stood out, the last answers of services that knew the paper (none when no service
+// knew it). At most `limit`.
 QList<SourceAttempt> deciding_attempts(const DownloadResult& result, qsizetype limit = 3);
+
+// Why a failure failed, in one line: "Source: detail" of the last deciding attempt, "no source had
+// a copy" when every service answered that it did not know the paper, and the error itself for a
+// line that never reached the sources.
+QString failure_reason(const DownloadResult& result);
 
 } // namespace vellumark

@@ -181,13 +181,9 @@ DownloadResult PaperDownloader::download(const QString& doi, const ProgressCallb
     const QString name = file_name.isEmpty() ? _file_name(result.doi) : file_name;
     if (const auto existing = _existing_file(name)) {
         const QString source = QString::fromLatin1(EXISTING_FILE);
-        const QString existing_name = QFileInfo(*existing).fileName();
         report(source, "trying", {});
-        result.attempts << SourceAttempt{source, QStringLiteral("OK"), existing_name};
-        report(source, "success", existing_name);
-        result.success = true;
-        result.source = source;
-        result.path = *existing;
+        result = existing_file_result(std::move(result), *existing);
+        report(source, "success", result.attempts.constFirst().detail);
         return result;
     }
     const QList<SourceEntry> sources = chain();
@@ -312,14 +308,29 @@ PaperDownloader::Candidate PaperDownloader::_fetch_candidate(const QString& url,
     return {};
 }
 
+bool is_saved_pdf(const QString& path) {
+    QFile file(path);
+    return QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly) &&
+           is_pdf(file.read(4), file.size());
+}
+
+DownloadResult existing_file_result(DownloadResult paper, const QString& path) {
+    const QString source = QString::fromLatin1(PaperDownloader::EXISTING_FILE);
+    paper.success = true;
+    paper.source = source;
+    paper.path = path;
+    paper.error.clear();
+    paper.attempts = {SourceAttempt{source, QStringLiteral("OK"), QFileInfo(path).fileName()}};
+    paper.verification.reset();
+    paper.origin = {};
+    return paper;
+}
+
 std::optional<QString> PaperDownloader::_existing_file(const QString& file_name) const {
     if (!skip_existing)
         return std::nullopt;
     const QString path = QDir(out_dir).absoluteFilePath(file_name);
-    QFile file(path);
-    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    if (!is_pdf(file.read(4), file.size()))
+    if (!is_saved_pdf(path))
         return std::nullopt;
     return path;
 }

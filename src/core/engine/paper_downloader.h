@@ -38,6 +38,15 @@ PauseFunction source_pause_of(const Settings& settings, PauseFunction pause = ra
 // itself. The same DOI twice is one paper with one name.
 QHash<QString, QString> batch_file_names(const QStringList& dois);
 
+// Whether the file at this path passes the PDF test (engine/paper_downloader.cpp's one rule).
+bool is_saved_pdf(const QString& path);
+
+// The successful result of a paper found already saved at this path: what is known of the paper
+// itself (DOI, title, original line, year, publisher, kind of copy) kept, source "Existing file"
+// with one attempt of that name naming the file, and nothing yet known of the file (where it
+// came from, its check, its size and hash).
+DownloadResult existing_file_result(DownloadResult paper, const QString& path);
+
 class PaperDownloader {
 public:
     // The source of a result whose PDF was already in the output folder.

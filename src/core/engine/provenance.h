@@ -22,6 +22,10 @@ Json provenance_record(const DownloadResult& result, const QDateTime& time);
 
 Json to_json(const CopyKind& copy);
 
+// The result a record holds, its file's facts in the origin; members a record lacks (one from
+// an older version) are read as not known.
+DownloadResult result_from_record(const Json& record);
+
 // "download_<stamp>.jsonl" beside "download_<stamp>.log".
 QString provenance_path(const QString& run_log_path);
 

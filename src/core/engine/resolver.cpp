@@ -100,6 +100,14 @@ QString clean_input_line(const QString& line) {
     return trimmed.mid(start, end - start).trimmed();
 }
 
+QStringList usable_input_lines(const QStringList& lines) {
+    QStringList usable;
+    for (const QString& line : lines)
+        if (const QString cleaned = clean_input_line(line); !cleaned.isEmpty())
+            usable << cleaned;
+    return usable;
+}
+
 QString TitleMatch::how() const {
     const QString score_text = QString::number(score, 'f', 1);
     return by_title ? QStringLiteral("title matches, score %1").arg(score_text)

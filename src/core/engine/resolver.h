@@ -7,6 +7,7 @@
 #include <vellumark/json.h>
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -31,6 +32,9 @@ bool is_doi(const QString& text);
 // Trimmed, stripped of commas at both ends and trimmed again: a line pasted from a
 // comma-separated list.
 QString clean_input_line(const QString& line);
+
+// The lines that are not empty once cleaned, cleaned, in order: the lines a run works through.
+QStringList usable_input_lines(const QStringList& lines);
 
 // The works search's best match for a title, accepted by its score or by its title.
 struct TitleMatch {

@@ -6,6 +6,8 @@
 
 #include <QDir>
 
+#include <algorithm>
+
 namespace vellumark {
 
 namespace {
@@ -14,13 +16,38 @@ void append_line(const QString& path, const Json& record) {
     append_to_file(path, QByteArray::fromStdString(json_dump(record)) + '\n');
 }
 
+Json start_mark(RunKind kind, const QDateTime& started, const QStringList& lines) {
+    Json mark = Json::object();
+    mark["kind"] = to_std(run_kind_name(kind));
+    mark["time"] = to_std(started.toUTC().toString(Qt::ISODateWithMs));
+    mark["lines"] = Json::array();
+    for (const QString& line : lines)
+        mark["lines"].push_back(to_std(line));
+    return Json{{JOURNAL_START, mark}};
+}
+
+Json end_mark(const QList<DownloadResult>& results) {
+    const auto succeeded = std::count_if(results.begin(), results.end(),
+                                         [](const DownloadResult& r) { return r.success; });
+    Json mark = Json::object();
+    mark["time"] = to_std(QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
+    mark["succeeded"] = succeeded;
+    mark["failed"] = results.size() - succeeded;
+    return Json{{JOURNAL_END, mark}};
+}
+
 bool same_download(const DownloadResult& a, const DownloadResult& b) {
     return a.doi == b.doi && a.original == b.original && a.path == b.path;
 }
 
 } // namespace
 
-QString RunJournal::open(const QString& out_dir, RunKind kind, const QDateTime& started) {
+QString run_kind_name(RunKind kind) {
+    return kind == RunKind::Retry ? QStringLiteral("retry") : QStringLiteral("download");
+}
+
+QString RunJournal::open(const QString& out_dir, RunKind kind, const QDateTime& started,
+                         const QStringList& lines) {
     _log_path.clear();
     _provenance_path.clear();
     _entries.clear();
@@ -32,6 +59,10 @@ QString RunJournal::open(const QString& out_dir, RunKind kind, const QDateTime& 
     const CreatedRunLog log = create_run_log(out_dir, kind, started);
     if (!log.error.isEmpty())
         return log.error;
+    if (!append_to_file(log.provenance,
+                        QByteArray::fromStdString(json_dump(start_mark(kind, started, lines))) +
+                            '\n'))
+        return QStringLiteral("cannot write %1").arg(log.provenance);
     _log_path = log.path;
     _provenance_path = log.provenance;
     return {};
@@ -66,18 +97,36 @@ void RunJournal::_release() {
     }
 }
 
-QStringList RunJournal::finish() {
+bool RunJournal::record_again(const DownloadResult& result, const QString& sent) {
+    for (qsizetype i = _entries.size() - 1; i >= 0; --i) {
+        Entry& entry = _entries[i];
+        if (!entry.replaced && (entry.result.doi == sent || entry.result.original == sent)) {
+            entry.replaced = true;
+            break;
+        }
+    }
+    return record(result);
+}
+
+QStringList RunJournal::finish(std::optional<int> not_started) {
     for (Entry& entry : _entries)
         entry.complete = true;
     _release();
-    return run_summary(results());
+    const QList<DownloadResult> all = results();
+    if (!_provenance_path.isEmpty())
+        append_line(_provenance_path, end_mark(all));
+    QStringList summary = run_summary(all, not_started);
+    if (not_started && !_log_path.isEmpty())
+        append_run_log_line(_log_path, summary.first());
+    return summary;
 }
 
 QList<DownloadResult> RunJournal::results() const {
     QList<DownloadResult> results;
     results.reserve(_entries.size());
     for (const Entry& entry : _entries)
-        results.append(entry.result);
+        if (!entry.replaced)
+            results.append(entry.result);
     return results;
 }
 

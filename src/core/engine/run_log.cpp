@@ -108,4 +108,8 @@ bool append_run_log(const QString& path, const DownloadResult& result) {
     return append_to_file(path, run_log_block(result));
 }
 
+bool append_run_log_line(const QString& path, const QString& line) {
+    return append_to_file(path, "\n" + line.toUtf8() + "\n");
+}
+
 } // namespace vellumark

@@ -37,5 +37,7 @@ CreatedRunLog create_run_log(const QString& out_dir, RunKind kind, const QDateTi
 // Adds the result's block at the end in one write, never through a symbolic link; false when it
 // could not be written.
 bool append_run_log(const QString& path, const DownloadResult& result);
+// Appends a line of its own after the blocks (a stopped run's closing count).
+bool append_run_log_line(const QString& path, const QString& line);
 
 } // namespace vellumark

@@ -1,6 +1,7 @@
 #include "engine/run_report.h"
 
 #include "engine/exports.h"
+#include "engine/provenance.h"
 #include "engine/resolver.h"
 #include "engine/verification.h"
 
@@ -47,54 +48,8 @@ Reading read_provenance(const QByteArray& text) {
     return reading;
 }
 
-QList<SourceAttempt> attempts_of(const Json& record) {
-    QList<SourceAttempt> attempts;
-    const auto list = record.find("attempts");
-    if (list == record.end() || !list->is_array())
-        return attempts;
-    for (const Json& a : *list)
-        attempts << SourceAttempt{json_text(a, "source"), json_text(a, "status"),
-                                  json_text(a, "detail")};
-    return attempts;
-}
-
-CopyFact copy_fact(const Json& copy, const char* key) {
-    const auto fact = copy.is_object() ? copy.find(key) : copy.end();
-    if (fact == copy.end())
-        return {};
-    return {json_text(*fact, "value"), json_text(*fact, "from")};
-}
-
-CopyKind copy_of(const Json& record) {
-    const auto copy = record.find("copy");
-    if (copy == record.end())
-        return {};
-    return {copy_fact(*copy, "oa_status"), copy_fact(*copy, "version"), copy_fact(*copy, "license"),
-            copy_fact(*copy, "host_type")};
-}
-
-DownloadResult result_of(const Json& record) {
-    DownloadResult r;
-    r.doi = json_text(record, "doi");
-    r.title = json_text(record, "title");
-    r.success = record.value("success", Json()) == Json(true);
-    r.source = json_text(record, "source");
-    r.path = json_text(record, "path");
-    r.error = json_text(record, "error");
-    r.attempts = attempts_of(record);
-    r.original = json_text(record, "original");
-    if (const QString verdict = json_text(record, "verification"); !verdict.isEmpty())
-        r.verification = verdict;
-    r.copy = copy_of(record);
-    const auto year = record.find("year");
-    if (year != record.end() && year->is_number_integer())
-        r.year = year->get<int>();
-    r.publisher = json_text(record, "publisher");
-    return r;
-}
-
 ReportPaper paper_of(const Json& record) {
-    const DownloadResult r = result_of(record);
+    const DownloadResult r = result_from_record(record);
     ReportPaper paper;
     paper.doi = r.doi;
     paper.title = r.title;
@@ -111,8 +66,8 @@ ReportPaper paper_of(const Json& record) {
     paper.copy = r.copy;
     for (const SourceAttempt& a : deciding_attempts(r))
         paper.reasons << a.source + QStringLiteral(": ") + a.detail;
-    if (paper.failure == FailureCategory::TitleNotFound && paper.reasons.isEmpty())
-        paper.reasons << r.error;
+    if (!r.success && paper.reasons.isEmpty() && !failure_reason(r).isEmpty())
+        paper.reasons << failure_reason(r);
     return paper;
 }
 
@@ -131,10 +86,8 @@ QStringList given_lines(const Json& start) {
         return lines;
     for (const Json& line : *list)
         if (line.is_string())
-            if (const QString cleaned = clean_input_line(to_qstring(line.get<std::string>()));
-                !cleaned.isEmpty())
-                lines << cleaned;
-    return lines;
+            lines << to_qstring(line.get<std::string>());
+    return usable_input_lines(lines);
 }
 
 // The lines no record answers: a stopped run never reached them.

@@ -39,7 +39,7 @@ private:
 
 } // namespace
 
-QStringList run_summary(const QList<DownloadResult>& results) {
+QStringList run_summary(const QList<DownloadResult>& results, std::optional<int> not_started) {
     Tally sources;
     Tally failures;
     int succeeded = 0;
@@ -51,10 +51,15 @@ QStringList run_summary(const QList<DownloadResult>& results) {
             failures.add(failure_text(*failure_category(result)));
         }
     }
-    return QStringList{QStringLiteral("Summary: %1 succeeded, %2 failed")
-                           .arg(succeeded)
-                           .arg(results.size() - succeeded)} +
-           sources.lines(QStringLiteral("✓")) + failures.lines(QStringLiteral("✗"));
+    const qsizetype failed = results.size() - succeeded;
+    const QString head =
+        not_started ? QStringLiteral("Stopped: %1 succeeded, %2 failed, %3 not started")
+                          .arg(succeeded)
+                          .arg(failed)
+                          .arg(*not_started)
+                    : QStringLiteral("Summary: %1 succeeded, %2 failed").arg(succeeded).arg(failed);
+    return QStringList{head} + sources.lines(QStringLiteral("✓")) +
+           failures.lines(QStringLiteral("✗"));
 }
 
 } // namespace vellumark

@@ -8,11 +8,15 @@
 #include <QList>
 #include <QStringList>
 
+#include <optional>
+
 namespace vellumark {
 
 // "Summary: N succeeded, M failed", then "  ✓ n × SOURCE" per source and "  ✗ n × CATEGORY" per
 // failure category ("no open-access copy known"), each most frequent first (ties in order of
-// first appearance).
-QStringList run_summary(const QList<DownloadResult>& results);
+// first appearance). A stopped run with lines never started begins "Stopped: N succeeded, M
+// failed, K not started" instead.
+QStringList run_summary(const QList<DownloadResult>& results,
+                        std::optional<int> not_started = std::nullopt);
 
 } // namespace vellumark

@@ -47,7 +47,11 @@ QString doi_for_path(const QString& doi) {
 QString redact_address(const QString& url) {
     static const QRegularExpression secret(QStringLiteral(R"(([?&]api_key=)[^&#]*)"),
                                            QRegularExpression::CaseInsensitiveOption);
-    return QString(url).replace(secret, QStringLiteral("\\1***"));
+    static const QRegularExpression user_info(
+        QStringLiteral(R"(\b([A-Za-z][A-Za-z0-9+.-]*://)[^/?#@\s]*@)"));
+    return QString(url)
+        .replace(secret, QStringLiteral("\\1***"))
+        .replace(user_info, QStringLiteral("\\1***@"));
 }
 
 bool carries_secret(const QString& url) {

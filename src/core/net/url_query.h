@@ -26,8 +26,8 @@ QString encode_path_segment(const QString& text);
 // start an escape ("%", "#", "?") are percent-encoded.
 QString doi_for_path(const QString& doi);
 
-// The address with the value of every query key that carries a secret (api_key) replaced by
-// "***", for any text that names an address.
+// The address with the value of every query key that carries a secret (api_key), and a user
+// name and password before the host, replaced by "***", for any text that names an address.
 QString redact_address(const QString& url);
 
 // Whether the address carries a secret in its query (api_key).

@@ -13,6 +13,7 @@
 #include <QThread>
 
 #include <memory>
+#include <mutex>
 #include <vector>
 
 using namespace vellumark;
@@ -427,6 +428,50 @@ TEST_F(WorkerTest, UncreatableOutputFolderStillFinishes) {
         << events[1].text.toStdString();
     EXPECT_EQ(events[2].kind, "finished");
     EXPECT_TRUE(download_requests().empty());
+}
+
+TEST_F(WorkerTest, ADoiOnSeveralLinesIsDownloadedOnceAndItsOtherLinesTakeTheFile) {
+    on_shelf = {"10.5555/twice", "10.5555/once"};
+    int fetched = 0; // calls of the shelf, from the pool threads one DOI at a time
+    std::mutex counting;
+    const SourceEntry counted{QStringLiteral("Shelf"), [&](const QString& doi, HttpSession& s) {
+                                  {
+                                      const std::lock_guard lock(counting);
+                                      fetched += doi == QLatin1String("10.5555/twice");
+                                  }
+                                  return shelf().fetch(doi, s);
+                              }};
+    worker = std::make_unique<DownloadWorker>(
+        QStringList{"10.5555/twice", "10.5555/once", "10.5555/twice", "10.5555/twice"},
+        RunOptions{.out_dir = ws.out_dir(),
+                   .email = QStringLiteral("me@lab.org"),
+                   .threads = 3,
+                   .plugin_sources = {counted},
+                   .endpoints = world.endpoints(),
+                   .source_pause = [] {
+                   }});
+    worker->moveToThread(&thread);
+    QObject::connect(&thread, &QThread::started, worker.get(), &DownloadWorker::run);
+    QList<DownloadResult> results;
+    QObject::connect(worker.get(), &DownloadWorker::item_done, &receiver,
+                     [&](const DownloadResult& r) { results << r; });
+    QObject::connect(worker.get(), &DownloadWorker::finished, &receiver,
+                     [this] { events.push_back(Event::of("finished")); });
+    start();
+    wait_finished();
+
+    EXPECT_EQ(fetched, 1);
+    QStringList sources;
+    for (const DownloadResult& r : results)
+        if (r.doi == QLatin1String("10.5555/twice")) {
+            EXPECT_TRUE(r.success);
+            EXPECT_EQ(r.path, QDir(ws.out_dir()).absoluteFilePath("10.5555_twice.pdf"));
+            EXPECT_EQ(r.original, r.doi);
+            sources << r.source;
+        }
+    sources.sort(); // the lines' results may arrive in any order
+    EXPECT_EQ(sources, (QStringList{"Existing file", "Existing file", "Shelf"}));
+    EXPECT_EQ(results.size(), 4);
 }
 
 TEST_F(WorkerTest, TheSameDoiTwiceRunsOnceWhenDuplicatesAreDropped) {

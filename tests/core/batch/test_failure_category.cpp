@@ -122,8 +122,37 @@ TEST(FailureCategory, TheDecidingAttemptsAreTheOnesOfTheCategory) {
     const DownloadResult trouble = failed_with({fail("Unpaywall", "HTTP error 429 x")});
     EXPECT_EQ(deciding_attempts(trouble),
               (QList<SourceAttempt>{fail("Unpaywall", "HTTP error 429 x")}));
-    const DownloadResult none = failed_with({});
-    EXPECT_EQ(deciding_attempts(none, 2), none.attempts.mid(8)) << "the last ones of the chain";
+    const DownloadResult unknown = failed_with({});
+    EXPECT_TRUE(deciding_attempts(unknown).isEmpty()) << "no service knew the paper";
+    const DownloadResult closed =
+        failed_with({fail("Unpaywall", "not open access"), fail("OpenAlex", "no open-access PDF")});
+    EXPECT_EQ(deciding_attempts(closed, 1),
+              (QList<SourceAttempt>{fail("OpenAlex", "no open-access PDF")}))
+        << "the last service that knew it, not the last of the chain";
+}
+
+// The one reason a failed line is summed under.
+TEST(FailureCategory, TheReasonOfAFailure) {
+    DownloadResult unresolved;
+    unresolved.doi = QStringLiteral("Some title");
+    unresolved.error = QStringLiteral("Title not found in CrossRef: Some title");
+    struct Case {
+        const char* name;
+        DownloadResult result;
+        QString reason;
+    } cases[] = {
+        {"nobody knew the paper", failed_with({}), QStringLiteral("no source had a copy")},
+        {"the last service that knew it",
+         failed_with({fail("Unpaywall", "not open access"), fail("CORE", "no URL in response")}),
+         QStringLiteral("CORE: no URL in response")},
+        {"a copy named and missed outweighs a closed answer after it",
+         failed_with(
+             {fail("Unpaywall", "PDF link unreachable"), fail("OpenAlex", "no open-access PDF")}),
+         QStringLiteral("Unpaywall: PDF link unreachable")},
+        {"a line never resolved", unresolved, unresolved.error},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(failure_reason(c.result), c.reason) << c.name;
 }
 
 } // namespace

@@ -52,11 +52,13 @@ protected:
         journal.set_record_listener([this](const Json& record) { heard.push_back(record); });
     }
 
+    // The records, without the marks of the run's start and end.
     std::vector<Json> file_records() const {
         std::vector<Json> records;
         for (const QByteArray& line : test::read_all(journal.provenance_path()).split('\n'))
             if (!line.isEmpty())
-                records.push_back(Json::parse(line.toStdString()));
+                if (Json value = Json::parse(line.toStdString()); value.contains("doi"))
+                    records.push_back(value);
         return records;
     }
 
@@ -140,6 +142,39 @@ TEST_F(RunJournalTest, FinishingWritesTheUncheckedAsTheyAreAndSumsUp) {
 
 } // namespace
 
+namespace {
+
+TEST_F(RunJournalTest, ALineSentAgainTakesThePlaceOfItsEarlierResult) {
+    journal.record(saved("10.1/a"));
+    journal.record(failed("10.1/b"));
+    journal.record(failed("10.1/c"));
+    journal.finish();
+    DownloadResult again = saved("10.1/b");
+    again.original = QStringLiteral("10.1/b");
+    journal.record_again(again, QStringLiteral("10.1/b"));
+    EXPECT_EQ(journal.finish().first(), QStringLiteral("Summary: 2 succeeded, 1 failed"))
+        << "b counted once, as it is now";
+    EXPECT_EQ(journal.results().size(), 3);
+}
+
+TEST_F(RunJournalTest, AStoppedRunCountsTheLinesNeverStartedAndEndsTheRunLogWithThem) {
+    journal.record(saved("10.1/a"));
+    journal.record(failed("10.1/b"));
+    const QString line = QStringLiteral("Stopped: 1 succeeded, 1 failed, 5 not started");
+    EXPECT_EQ(journal.finish(5).first(), line);
+    EXPECT_TRUE(QString::fromUtf8(test::read_all(journal.log_path())).trimmed().endsWith(line));
+}
+
+TEST_F(RunJournalTest, ACompleteRunLeavesTheRunLogEndingWithItsLastBlock) {
+    journal.record(failed("10.1/b"));
+    journal.finish();
+    EXPECT_TRUE(QString::fromUtf8(test::read_all(journal.log_path()))
+                    .trimmed()
+                    .endsWith(QString(70, QLatin1Char('='))));
+}
+
+} // namespace
+
 TEST(RunJournalFiles, TwoRunsOfTheSameSecondKeepTheirOwnFiles) {
     test::TempWorkspace ws;
     const QDateTime start = QDateTime::currentDateTime();
@@ -156,10 +191,11 @@ TEST(RunJournalFiles, TwoRunsOfTheSameSecondKeepTheirOwnFiles) {
     second.record(failed("10.1000/second"));
     first.finish();
     second.finish();
+    // The one record between the marks of the run's start and end.
     const auto doi_lines = [](const QString& path) {
         QList<QByteArray> lines = test::read_all(path).split('\n');
         lines.removeAll(QByteArray());
-        return lines.size() == 1 ? Json::parse(lines[0].toStdString())["doi"] : Json();
+        return lines.size() == 3 ? Json::parse(lines[1].toStdString())["doi"] : Json();
     };
     EXPECT_EQ(doi_lines(first.provenance_path()), "10.1000/first");
     EXPECT_EQ(doi_lines(second.provenance_path()), "10.1000/second");

@@ -61,6 +61,12 @@ TEST(RunSummary, CountsSuccessesPerSourceAndFailuresPerCategory) {
                            "  ✗ 1 × open-access copy not retrievable"}));
 }
 
+TEST(RunSummary, AStoppedRunNamesTheLinesNeverStarted) {
+    EXPECT_EQ(run_summary({success("arXiv"), failure("no PDF")}, 3),
+              QStringList({"Stopped: 1 succeeded, 1 failed, 3 not started", "  ✓ 1 × arXiv",
+                           "  ✗ 1 × no open-access copy known"}));
+}
+
 TEST(RunSummary, AnEmptyRunSaysSo) {
     EXPECT_EQ(run_summary({}), QStringList({"Summary: 0 succeeded, 0 failed"}));
 }

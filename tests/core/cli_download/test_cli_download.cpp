@@ -82,22 +82,25 @@ protected:
         return logs.isEmpty() ? QString() : ws.out_dir() + "/logs/" + logs.first();
     }
 
-    QByteArray ok_json(const QString& doi, const QString& original) const {
+    QByteArray ok_json(const QString& doi, const QString& original,
+                       const QString& source = QStringLiteral("Unpaywall")) const {
         const QString file = QString(doi).replace('/', '_') + ".pdf";
         return QStringLiteral(
-                   R"({"doi":"%1","title":"Paper %1","success":true,"source":"Unpaywall",)"
-                   R"("path":"%2","error":"","attempts":[{"source":"Unpaywall",)"
+                   R"({"doi":"%1","title":"Paper %1","success":true,"source":"%6",)"
+                   R"("path":"%2","error":"","attempts":[{"source":"%6",)"
                    R"("status":"OK","detail":"%3"}],"original":"%4","copy":%5,"year":null,)"
                    R"("publisher":null,"failure":null})")
-            .arg(doi, QDir(ws.out_dir()).filePath(file), file, original, UNPAYWALL_SAYS_NOTHING)
+            .arg(doi, QDir(ws.out_dir()).filePath(file), file, original, UNPAYWALL_SAYS_NOTHING,
+                 source)
             .toUtf8();
     }
 
-    static QByteArray ok_block(const QString& doi) {
+    static QByteArray ok_block(const QString& doi,
+                               const QString& source = QStringLiteral("Unpaywall")) {
         const QString file = QString(doi).replace('/', '_') + ".pdf";
         return ("\n" + QString(70, '=') + "\n[OK] DOI: " + doi + "\nTitle: Paper " + doi +
-                "\nResult: " + file + "\n\nAttempted sources:\n  • Unpaywall: OK - " + file + "\n" +
-                QString(70, '=') + "\n")
+                "\nResult: " + file + "\n\nAttempted sources:\n  • " + source + ": OK - " + file +
+                "\n" + QString(70, '=') + "\n")
             .toUtf8();
     }
 
@@ -359,6 +362,32 @@ TEST_F(CliInterruptTest, SecondInterruptEndsAtOnce) {
     EXPECT_FALSE(hold->released);
     EXPECT_EQ(process.exitStatus(), QProcess::CrashExit);
     EXPECT_TRUE(process.readAllStandardOutput().isEmpty());
+}
+
+TEST_F(CliDownloadTest, TheFailedListCarriesTheLibraryAddressAndNoCredentialsAreShown) {
+    write_settings(Json{{"email", "me@lab.org"},
+                        {"enabled_plugins", Json::array()},
+                        {"link_resolver", "https://resolver.example.edu/openurl?sid=lab"},
+                        {"proxy_prefix", "https://jo:s3cret@login.proxy.example.edu/login"}});
+    const QString txt = ws.path("failed.txt");
+    const QString csv = ws.path("failed.csv");
+    const QString input = write_input("10.5555/ok1\n10.5555/missing\nAn unknown title\n");
+    const CliRun run = run_cli(args({"--threads", "1", "--failed", txt, input}));
+    EXPECT_EQ(run.code, 1) << run.err.toStdString();
+    const QByteArray address = "https://resolver.example.edu/openurl?sid=lab&url_ver=Z39.88-2004"
+                               "&rft_id=info:doi/10.5555/missing"
+                               "&rft_val_fmt=info:ofi/fmt:kev:mtx:journal"
+                               "&rft.atitle=Paper%2010.5555%2Fmissing";
+    // In the order the results arrived: the unresolved title during the resolution.
+    EXPECT_EQ(read_all(txt), "An unknown title\n10.5555/missing\t" + address + "\n");
+    EXPECT_TRUE(run.err.contains(
+        QStringLiteral("(https://***@login.proxy.example.edu/login); no library addresses")))
+        << run.err.toStdString();
+    EXPECT_FALSE(run.err.contains(QStringLiteral("s3cret")));
+    EXPECT_FALSE(run.out.contains(QStringLiteral("s3cret")));
+
+    const CliRun as_csv = run_cli(args({"--threads", "1", "--failed", csv, input}));
+    EXPECT_EQ(read_all(csv), "An unknown title\n10.5555/missing," + address + "\n");
 }
 
 TEST_F(CliDownloadTest, ControlCharactersNeverReachTheTerminalTheFilesOrAName) {

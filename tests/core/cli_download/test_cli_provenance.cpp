@@ -35,11 +35,13 @@ protected:
                              {.stdin_bytes = lines});
     }
 
+    // The records of the text, without the marks of the run's start and end.
     static std::vector<Json> records(const QByteArray& text) {
         std::vector<Json> out;
         for (const QByteArray& line : text.split('\n'))
             if (!line.isEmpty())
-                out.push_back(Json::parse(line.toStdString()));
+                if (Json value = Json::parse(line.toStdString()); value.contains("doi"))
+                    out.push_back(value);
         return out;
     }
 

@@ -132,7 +132,7 @@ TEST_F(CliReportTest, TheReportsCountsAreTheProvenanceFilesCounts) {
     const QString html = QString::fromUtf8(test::read_all(html_path));
     std::map<std::string, int> shown = test::report_page_counts(html);
     EXPECT_EQ(shown["lines_given"], hand.lines_given);
-    EXPECT_EQ(shown["duplicates"], hand.records - hand.papers);
+    EXPECT_EQ(shown["duplicates"], hand.lines_given - hand.papers);
     EXPECT_EQ(shown["unresolved"], failed("title not found"));
     EXPECT_EQ(shown["sought"], hand.papers - failed("title not found"));
     EXPECT_EQ(shown["retrieved"], hand.retrieved);
@@ -154,7 +154,7 @@ TEST_F(CliReportTest, TheReportsCountsAreTheProvenanceFilesCounts) {
 
     // What the world was made to give, so that the hand count cannot agree with a wrong run.
     // 10.5555/gold.1 is given twice and runs once: the second is dropped before the downloads.
-    EXPECT_EQ(hand.lines_given, 11);
+    EXPECT_EQ(hand.lines_given, 12);
     EXPECT_EQ(hand.records - hand.papers, 0);
     EXPECT_TRUE(run.err.contains(QStringLiteral("Duplicates dropped: 1"))) << run.err.toStdString();
     EXPECT_EQ(hand.retrieved, 6);

@@ -42,6 +42,8 @@ TEST_F(ConfigStore, DefaultsHoldEveryKeyInOrder) {
                                                "threads",
                                                "proxy",
                                                "core_key",
+                                               "link_resolver",
+                                               "proxy_prefix",
                                                "window_geometry",
                                                "splitter_h_sizes",
                                                "splitter_v_sizes",

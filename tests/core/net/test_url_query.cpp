@@ -52,6 +52,11 @@ TEST(UrlQuery, SecretsInAddressesAreHidden) {
         {"http://h/p?my_api_key=1&x=api_key=2", "http://h/p?my_api_key=1&x=api_key=2"},
         {"http://h/p?api_key=", "http://h/p?api_key=***"},
         {"no address at all", "no address at all"},
+        {"https://jo:pa55@login.proxy.example.edu/login?url=https://doi.org/10.1/x",
+         "https://***@login.proxy.example.edu/login?url=https://doi.org/10.1/x"},
+        {"the prefix http://jo@proxy.example.edu/login?url= is wrong",
+         "the prefix http://***@proxy.example.edu/login?url= is wrong"},
+        {"https://h/p?contact=me@lab.org", "https://h/p?contact=me@lab.org"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(redact_address(QString::fromUtf8(c.text)), QString::fromUtf8(c.shown)) << c.text;

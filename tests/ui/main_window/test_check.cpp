@@ -1,6 +1,7 @@
 // A run in the window checks each saved PDF: the verdict shows in the file cell's tooltip, an
 // unverified file gets a "warn" line, the log ends with the summary, and the setting
 // skip_existing keeps a file that is already there.
+#include "engine/run_history.h"
 #include "log_view.h"
 #include "support/files.h"
 #include "support/paper_shelf.h"
@@ -30,8 +31,20 @@ protected:
         ASSERT_TRUE(wait_for_run_end());
     }
 
+    // The check's line of the file cell's tooltip, which starts with the whole path.
     QString file_tooltip(int row) const {
-        return window->results_table()->item(row, ResultsTable::COL_FILE)->toolTip();
+        const QStringList lines =
+            window->results_table()->item(row, ResultsTable::COL_FILE)->toolTip().split('\n');
+        for (const QString& line : lines)
+            if (line.startsWith(QStringLiteral("Right-paper check")))
+                return line;
+        return {};
+    }
+    QString file_path_tip(int row) const {
+        return window->results_table()
+            ->item(row, ResultsTable::COL_FILE)
+            ->toolTip()
+            .section(QLatin1Char('\n'), 0, 0);
     }
 
     // The log's lines with their colours, as "#colour text" (rich text drops leading spaces).
@@ -52,6 +65,7 @@ TEST_F(CheckTest, TheVerdictIsInTheTooltipAnUnverifiedFileIsWarnedOfAndTheRunSum
     EXPECT_EQ(file_tooltip(1), QStringLiteral("Right-paper check: title match"));
     EXPECT_EQ(file_tooltip(2), QStringLiteral("Right-paper check: unverified"));
     EXPECT_EQ(file_tooltip(3), QString()) << "nothing saved, nothing checked";
+    EXPECT_EQ(file_path_tip(0), window->results_table()->result(0)->path) << "the whole path";
     EXPECT_EQ(window->results_table()->result(0)->verification, QStringLiteral("verified"));
 
     const QStringList lines = log_lines();
@@ -72,8 +86,15 @@ TEST_F(CheckTest, TheVerdictIsInTheTooltipAnUnverifiedFileIsWarnedOfAndTheRunSum
     const QStringList provenance =
         QDir(ws.out_dir() + QStringLiteral("/logs")).entryList({QStringLiteral("*.jsonl")});
     ASSERT_EQ(provenance.size(), 1);
-    EXPECT_EQ(test::read_all(ws.out_dir() + QStringLiteral("/logs/") + provenance[0]).count('\n'),
-              4);
+    // The four records between the marks of the run's start and end; the window's journal
+    // holds the lines it was given, so the run can be taken up again.
+    const QString journal = ws.out_dir() + QStringLiteral("/logs/") + provenance[0];
+    EXPECT_EQ(test::read_all(journal).count('\n'), 6);
+    const RunJournalFile read = read_run_journal(journal);
+    EXPECT_TRUE(read.ended);
+    EXPECT_EQ(read.lines,
+              (QStringList{"10.5555/named", "10.5555/titled", "10.5555/other", "10.5555/missing"}));
+    EXPECT_EQ(read.records.size(), 4);
 }
 
 TEST_F(CheckTest, TheSettingSkipExistingKeepsAFileThatIsAlreadyThere) {

@@ -91,6 +91,11 @@ TEST_F(ImportTest, ReferenceFilesFillTheBoxWithTheirEntriesAndLogTheReport) {
         EXPECT_TRUE(log_text().contains(c.format)) << c.name;
         EXPECT_TRUE(prompts::take_shown().isEmpty()) << c.name;
     }
+    // The chooser opened in the output folder first, then where the last file came from.
+    const QList<prompts::Chooser> asked = prompts::take_choosers();
+    ASSERT_EQ(asked.size(), 3);
+    EXPECT_EQ(asked[0].start, ws.out_dir());
+    EXPECT_EQ(asked[1].start, QFileInfo(ws.path(QLatin1String(cases[0].name))).absolutePath());
 }
 
 TEST_F(ImportTest, TheDialogListsTheFormatsAndAFileThatCannotBeReadIsNamed) {

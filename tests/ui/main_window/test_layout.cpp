@@ -1,4 +1,5 @@
 #include "literature_detail_panel.h"
+#include "results_table.h"
 #include "support/files.h"
 #include "support/test_utils.h"
 #include "support/window_fixture.h"
@@ -42,7 +43,6 @@ TEST_F(LayoutTest, FirstStartWithoutAFileHasTheDefaultsAndWritesEveryDefaultKeyP
     const QList<int> v = splitter(Qt::Vertical)->sizes();
     EXPECT_NEAR(double(v[0]) / v[1], 480.0 / 180.0, 0.02);
     EXPECT_FALSE(window->findChild<LiteratureDetailPanel*>()->isHidden());
-    EXPECT_EQ(header()->sectionSize(0), 200);
     EXPECT_EQ(header()->sectionSize(5), 36);
     // Cells are not wrapped, so a long DOI is cut at its column's edge, not at its first slash.
     EXPECT_FALSE(window->results_table()->wordWrap());
@@ -133,6 +133,71 @@ TEST_F(LayoutTest, ClosingWithTheDetailPanelHiddenStores320ForIt) {
     const Json sizes = saved_settings()["splitter_h_sizes"];
     ASSERT_EQ(sizes.size(), 3u);
     EXPECT_EQ(sizes[2], 320);
+}
+
+// The columns share the table's width: every one keeps a part in view, Title gets what the others
+// leave, and with the detail panel closed at the default size they have their starting widths.
+TEST_F(LayoutTest, TheColumnsShareTheTablesWidth) {
+    const struct {
+        const char* name;
+        QSize size;
+        bool panel;
+        int least_title;
+    } cases[] = {
+        {"default size, panel closed", {1280, 820}, false, 250},
+        {"default size, panel open", {1280, 820}, true, 100},
+        {"small window, panel open", {1024, 700}, true, 20},
+        {"wide window, panel open", {2400, 820}, true, 600},
+    };
+    for (const auto& c : cases) {
+        write_settings({{"detail_panel_visible", c.panel}});
+        open_window();
+        window->resize(c.size);
+        window->show();
+        QCoreApplication::processEvents();
+        const QTableWidget* table = window->results_table();
+        int sum = 0;
+        for (int column = 0; column < ResultsTable::COLUMN_COUNT; ++column) {
+            EXPECT_GE(header()->sectionSize(column), 20) << c.name << " column " << column;
+            sum += header()->sectionSize(column);
+        }
+        EXPECT_LE(sum, table->viewport()->width() + 1) << c.name << ": no sideways scrolling";
+        EXPECT_GE(header()->sectionSize(ResultsTable::COL_TITLE), c.least_title) << c.name;
+        EXPECT_GE(header()->sectionSize(ResultsTable::COL_FILE), 20) << c.name;
+        if (!c.panel && c.size == QSize(1280, 820)) {
+            EXPECT_EQ(header()->sectionSize(ResultsTable::COL_DOI), 200);
+            EXPECT_EQ(header()->sectionSize(ResultsTable::COL_SOURCE), 110);
+            EXPECT_NEAR(header()->sectionSize(ResultsTable::COL_FILE), 160, 20);
+        }
+        window.reset();
+    }
+}
+
+// Filled, DOI and Source are as wide as their contents; a column the user sized keeps its width
+// when the window changes, also after a restart.
+TEST_F(LayoutTest, ColumnsFollowTheirContentsUntilTheUserSizesThem) {
+    open_window();
+    window->show();
+    ResultsTable* table = window->results_table();
+    DownloadResult r;
+    r.doi = QStringLiteral("10.1/a");
+    r.success = true;
+    r.source = QStringLiteral("arXiv");
+    r.path = ws.path(QStringLiteral("a.pdf"));
+    table->show_result(table->append_pending(r.doi, QStringLiteral("Pending")), r,
+                       QStringLiteral("Success"));
+    QCoreApplication::processEvents();
+    EXPECT_LT(header()->sectionSize(ResultsTable::COL_DOI), 200) << "a short DOI, a narrow column";
+    header()->resizeSection(ResultsTable::COL_DOI, 170);
+    window->resize(1500, 820);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(header()->sectionSize(ResultsTable::COL_DOI), 170);
+    close_window();
+    open_window();
+    window->show();
+    window->resize(1100, 820);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(header()->sectionSize(ResultsTable::COL_DOI), 170);
 }
 
 TEST_F(LayoutTest, AnUnreadableColumnStateLeavesTheDefaultColumns) {

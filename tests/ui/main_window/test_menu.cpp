@@ -22,7 +22,7 @@ protected:
     QStringList menu_titles() const {
         QStringList titles;
         for (QAction* a : window->menuBar()->actions())
-            titles << a->text();
+            titles << without_mnemonic(a->text());
         return titles;
     }
     QAction* language_entry(const QString& code) const {
@@ -35,14 +35,17 @@ protected:
 
 TEST_F(MenuTest, TheMenusStandInOrderWithTheirShortcuts) {
     open_window();
-    EXPECT_EQ(menu_titles(), (QStringList{"File", "Edit", "View", "Tools", "Settings", "Help"}));
+    EXPECT_EQ(menu_titles(),
+              (QStringList{"File", "Edit", "Run", "View", "Tools", "Settings", "Help"}));
     struct Entry {
         const char* key;
         const char* shortcut;
     };
     for (const Entry& e : {Entry{"menu_select_all", "Ctrl+A"}, Entry{"menu_copy_dois", "Ctrl+D"},
                            Entry{"menu_remove_selected", "Del"}, Entry{"menu_view_log", "Ctrl+L"},
-                           Entry{"ctx_open_pdf", "Ctrl+O"}, Entry{"ctx_translate_title", "Ctrl+T"}})
+                           Entry{"ctx_open_pdf", "Ctrl+O"}, Entry{"ctx_translate_title", "Ctrl+T"},
+                           Entry{"btn_start", "Ctrl+Return"}, Entry{"btn_pause", "Ctrl+P"},
+                           Entry{"btn_resume", "Ctrl+Shift+P"}, Entry{"btn_stop", "Ctrl+."}})
         EXPECT_EQ(menu_action(t("en", e.key))->shortcut().toString(), QLatin1String(e.shortcut))
             << e.key;
     QAction* detail = menu_action(QStringLiteral("Literature Details"));

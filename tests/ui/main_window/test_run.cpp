@@ -11,6 +11,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
 #include <QRegularExpression>
@@ -59,7 +60,15 @@ TEST_F(RunTest, ARunFillsRowsCardsProgressLogAndTheRunLog) {
     EXPECT_EQ(cell(1, ResultsTable::COL_STATUS), QStringLiteral("Failed"));
     EXPECT_EQ(cell(1, ResultsTable::COL_FILE), QStringLiteral("All sources exhausted"));
     EXPECT_EQ(cell(1, ResultsTable::COL_ATTACHMENT), QString());
-    EXPECT_EQ(cell(2, 0), QStringLiteral("A known title"));
+    EXPECT_EQ(cell(2, 0), QStringLiteral("A known title → 10.5555/found"))
+        << "resolved, it says to";
+    // Whatever a column cuts, the tooltip holds whole.
+    const ResultsTable* table = window->results_table();
+    EXPECT_EQ(table->item(2, ResultsTable::COL_DOI)->toolTip(), cell(2, 0));
+    EXPECT_EQ(table->item(0, ResultsTable::COL_TITLE)->toolTip(),
+              QStringLiteral("Paper 10.5555/ok1"));
+    EXPECT_EQ(table->item(1, ResultsTable::COL_FILE)->toolTip(),
+              QStringLiteral("All sources exhausted"));
     EXPECT_EQ(cell(2, ResultsTable::COL_FILE), QStringLiteral("10.5555_found.pdf"));
     EXPECT_EQ(window->results_table()->item(0, ResultsTable::COL_STATUS)->foreground().color(),
               QColor(QStringLiteral("#56d364")));
@@ -121,6 +130,35 @@ TEST_F(RunTest, AnUnresolvableTitleFailsInItsOwnRow) {
     ASSERT_EQ(rows(), 1);
     EXPECT_EQ(cell(0, ResultsTable::COL_STATUS), QStringLiteral("Failed"));
     EXPECT_FALSE(cell(0, ResultsTable::COL_FILE).isEmpty());
+}
+
+// Every line that reached its end moves the bar, resolved or not, so a complete run fills it.
+TEST_F(RunTest, ACompleteRunFillsTheBarWhateverBecameOfItsLines) {
+    const struct {
+        const char* name;
+        const char* lines;
+        int total;
+    } cases[] = {
+        {"a title that resolves to nothing", "10.5555/ok1\nNobody knows this title\n10.5555/closed",
+         3},
+        {"titles only, none resolved", "Nobody knows this title\nNor this one", 2},
+        {"a line given twice", "10.5555/ok1\n10.5555/ok1\nNobody knows this title", 3},
+    };
+    open_window();
+    for (const auto& c : cases) {
+        start(QString::fromUtf8(c.lines));
+        ASSERT_TRUE(wait_for_run_end()) << c.name;
+        const QProgressBar* bar = window->findChild<QProgressBar*>();
+        EXPECT_EQ(bar->maximum(), c.total) << c.name;
+        EXPECT_EQ(bar->value(), bar->maximum()) << c.name;
+        EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("ProgressLabel"))->text(),
+                  QStringLiteral("%1 / %1").arg(c.total))
+            << c.name;
+        EXPECT_TRUE(window->findChild<QLabel*>(QStringLiteral("ProgressTime"))
+                        ->text()
+                        .endsWith(QStringLiteral(" elapsed")))
+            << c.name;
+    }
 }
 
 TEST_F(RunTest, NoUsableLineShowsTheMessageAndChangesNothing) {
@@ -194,6 +232,19 @@ TEST_F(HeldRunTest, StopLetsRunningDownloadsEndAndLeavesTheRestPending) {
     EXPECT_EQ(cell(1, ResultsTable::COL_STATUS), QStringLiteral("Pending"));
     EXPECT_EQ(cell(2, ResultsTable::COL_STATUS), QStringLiteral("Pending"));
     EXPECT_TRUE(button("btn_start")->isEnabled());
+
+    // The bar stays where the run stopped, and every report of the end names the rest.
+    const QString counts = QStringLiteral("Stopped: 0 succeeded, 1 failed, 2 not started");
+    EXPECT_EQ(window->findChild<QProgressBar*>()->value(), 1);
+    EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("ProgressLabel"))->text(),
+              QStringLiteral("1 / 3  —  2 not started"));
+    EXPECT_TRUE(window->statusBar()->currentMessage().startsWith(counts + QLatin1Char('.')));
+    const QString log = window->log_view()->toPlainText();
+    EXPECT_TRUE(log.contains(counts + QLatin1Char('\n'))) << "the window's line";
+    EXPECT_FALSE(log.contains(QStringLiteral("All done")));
+    EXPECT_FALSE(log.contains(QStringLiteral("Summary: ")));
+    EXPECT_EQ(log.count(counts), 2) << "the window's line and the run log's";
+    EXPECT_TRUE(run_log().trimmed().endsWith(counts));
 }
 
 TEST_F(HeldRunTest, PauseAndResumeSwapTheirButtons) {

@@ -31,7 +31,7 @@ TEST_F(ExportTest, CsvHasFiveFieldsPerFilledSlotAndQuotesACommaInAPath) {
     const QList<prompts::Chooser> asked = prompts::take_choosers();
     ASSERT_EQ(asked.size(), 1);
     EXPECT_EQ(asked[0].caption, QStringLiteral("Export Results"));
-    EXPECT_EQ(asked[0].start, QStringLiteral("results.csv"));
+    EXPECT_EQ(asked[0].start, ws.out_dir() + QStringLiteral("/results.csv")) << "the output folder";
     EXPECT_EQ(asked[0].filter, QStringLiteral("CSV files (*.csv)"));
     EXPECT_EQ(test::read_all(path), QByteArray("doi,success,source,path,error\r\n"
                                                "10.1/a,True,Unpaywall,"
@@ -53,7 +53,7 @@ TEST_F(ExportTest, TheFailedDoisGoToAListAndTheStatusBarSaysHowMany) {
     const QList<prompts::Chooser> asked = prompts::take_choosers();
     ASSERT_EQ(asked.size(), 1);
     EXPECT_EQ(asked[0].caption, QStringLiteral("Export failed DOIs"));
-    EXPECT_EQ(asked[0].start, QString());
+    EXPECT_EQ(asked[0].start, ws.out_dir() + QStringLiteral("/failed_dois.txt"));
     EXPECT_EQ(asked[0].filter, QStringLiteral("Text (*.txt);;CSV (*.csv)"));
     EXPECT_EQ(test::read_all(path), QByteArray("10.1/b\n10.1/c\n"));
     EXPECT_EQ(status(), QStringLiteral("Exported 2 failed DOIs to ") + path);

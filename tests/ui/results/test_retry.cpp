@@ -91,6 +91,9 @@ TEST_F(RetryTest, RetryingAllFailedRowsPlacesTheOneThatNowSucceeds) {
     EXPECT_EQ(stat(2), QStringLiteral("1"));
     EXPECT_EQ(progress_text(), QStringLiteral("2 / 2"));
     EXPECT_EQ(log_count(QStringLiteral("Retrying 2 failed item(s)...")), 1);
+    // The retry's end counts the rows it retried, in the window's line and the run log's.
+    EXPECT_EQ(log_count(QStringLiteral("All done: 1 succeeded, 1 failed")), 1);
+    EXPECT_EQ(log_count(QStringLiteral("Summary: 1 succeeded, 1 failed")), 1);
     EXPECT_TRUE(button("btn_start")->isEnabled());
 
     const QString retry_log = log_file(QStringLiteral("retry_*.log"));
@@ -122,6 +125,10 @@ TEST_F(RetryTest, ASingleRowRetryLeavesProgressAloneAndAppendsToTheLastRunsLog) 
     EXPECT_EQ(window->findChild<QProgressBar*>()->value(), 2);
     EXPECT_EQ(stat(1), QStringLiteral("1"));
     EXPECT_EQ(log_count(QStringLiteral("Retrying 1 failed item(s)...")), 1);
+    // The row counts once, as it is now, in both of the retry's closing lines.
+    EXPECT_EQ(log_count(QStringLiteral("Summary: 1 succeeded, 1 failed")), 1);
+    EXPECT_EQ(log_count(QStringLiteral("Summary: 1 succeeded, 2 failed")), 0);
+    EXPECT_EQ(log_count(QStringLiteral("All done: 1 succeeded, 1 failed")), 1);
     EXPECT_TRUE(QDir(ws.out_dir() + QStringLiteral("/logs"))
                     .entryList({QStringLiteral("retry_*.log")})
                     .isEmpty());
@@ -187,7 +194,8 @@ TEST_F(RetryTest, ATitleWhoseLookupNowSucceedsLandsInItsOwnRow) {
     ASSERT_TRUE(wait_for_run_end());
 
     ASSERT_EQ(table()->rowCount(), 2);
-    EXPECT_EQ(cell(1, ResultsTable::COL_DOI), QStringLiteral("A title found later"));
+    EXPECT_EQ(cell(1, ResultsTable::COL_DOI),
+              QStringLiteral("A title found later → 10.5555/found"));
     EXPECT_EQ(cell(1, ResultsTable::COL_STATUS), QStringLiteral("Success"));
     EXPECT_EQ(cell(1, ResultsTable::COL_FILE), QStringLiteral("10.5555_found.pdf"));
     EXPECT_EQ(table()->result(1)->doi, QStringLiteral("10.5555/found"));
@@ -222,6 +230,7 @@ TEST_F(RetryTest, RowsRemovedDuringARetryLeaveResultsWithTheirPaper) {
 
 TEST_F(RetryTest, ClearingEmptiesTheTableCardsProgressAndLogButKeepsTheInput) {
     run(QStringLiteral("10.5555/ok1\n10.5555/closed"));
+    prompts::queue_answer(QMessageBox::Yes); // the results were never exported
     button("btn_clear_results")->click();
     EXPECT_EQ(table()->rowCount(), 0);
     EXPECT_TRUE(table()->results().isEmpty());

@@ -1,10 +1,15 @@
 #include "log_view.h"
+#include "net/endpoints.h"
 #include "results_fixture.h"
+#include "search_links.h"
 #include "support/files.h"
 #include "support/menu_shape.h"
 #include "support/test_utils.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -201,6 +206,83 @@ TEST_F(RowActionsTest, TheDeleteKeyRemovesSelectedRowsButNotInsideTheInputBox) {
     EXPECT_EQ(table()->result(0)->doi, QStringLiteral("10.1/b"));
 }
 
+// A double-click or Enter on a row opens its PDF, or the page of its DOI when it has none.
+TEST_F(RowActionsTest, ChoosingARowOpensItsPaper) {
+    open_shown();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    const QString pdf = saved_file(QStringLiteral("a.pdf"));
+    add_row(QStringLiteral("10.1/a"), test::saved_result(QStringLiteral("10.1/a"), {}, pdf));
+    add_row(QStringLiteral("10.1/b"), test::failed_result(QStringLiteral("10.1/b")));
+    prompts::take_opened();
+    const QUrl page =
+        doi_page_url(Endpoints::from_settings(window->settings()), QStringLiteral("10.1/b"));
+    const struct {
+        const char* how;
+        int row;
+        QUrl opened;
+    } cases[] = {
+        {"double-click", 0, QUrl::fromLocalFile(pdf)},
+        {"Enter", 0, QUrl::fromLocalFile(pdf)},
+        {"double-click", 1, page},
+        {"Enter", 1, page},
+    };
+    for (const auto& c : cases) {
+        table()->setFocus();
+        table()->setCurrentCell(c.row, ResultsTable::COL_FILE);
+        if (QLatin1String(c.how) == QLatin1String("Enter")) {
+            QTest::keyClick(table(), Qt::Key_Return);
+        } else {
+            const QRect place = table()->visualItemRect(table()->item(c.row, 0));
+            QTest::mouseClick(table()->viewport(), Qt::LeftButton, {}, place.center());
+            QTest::mouseDClick(table()->viewport(), Qt::LeftButton, {}, place.center());
+        }
+        const QList<QUrl> opened = prompts::take_opened();
+        ASSERT_EQ(opened.size(), 1) << c.how << " on row " << c.row;
+        EXPECT_EQ(opened[0], c.opened) << c.how << " on row " << c.row;
+    }
+}
+
+TEST_F(RowActionsTest, WhatTheDesktopCannotOpenIsToldInTheStatusBarAndTheLog) {
+    open_shown();
+    const QString pdf = saved_file(QStringLiteral("a.pdf"));
+    add_row(QStringLiteral("10.1/a"), test::saved_result(QStringLiteral("10.1/a"), {}, pdf));
+    select_rows({0});
+    prompts::queue_open_failure();
+    choose("ctx_open_pdf");
+    const QString told = QStringLiteral("Could not open ") + pdf;
+    EXPECT_TRUE(window->statusBar()->currentMessage().startsWith(told));
+    EXPECT_TRUE(window->log_view()->toPlainText().contains(told));
+    choose("ctx_open_pdf"); // the desktop takes this one
+    EXPECT_EQ(window->log_view()->toPlainText().count(told), 1);
+}
+
+TEST_F(RowActionsTest, PastingAnEmptyClipboardSaysSo) {
+    open_shown();
+    QApplication::clipboard()->setText(QString());
+    button("btn_paste")->click();
+    EXPECT_EQ(window->statusBar()->currentMessage(), t("en", "status_clipboard_empty"));
+}
+
+// Results not yet exported are cleared only once the user agrees; exported ones at once.
+TEST_F(RowActionsTest, ClearingResultsNotYetExportedAsksFirst) {
+    open_shown();
+    add_row(QStringLiteral("10.1/a"), test::failed_result(QStringLiteral("10.1/a")));
+    prompts::take_shown();
+    prompts::queue_answer(QMessageBox::No);
+    button("btn_clear_results")->click();
+    QList<prompts::Shown> shown = prompts::take_shown();
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0].kind, prompts::Kind::Question);
+    EXPECT_EQ(table()->rowCount(), 1) << "the user said no";
+
+    prompts::queue_file_name(ws.path(QStringLiteral("results.csv")));
+    choose("menu_export");
+    button("btn_clear_results")->click();
+    EXPECT_TRUE(prompts::take_shown().isEmpty()) << "exported: nothing to ask";
+    EXPECT_EQ(table()->rowCount(), 0);
+}
+
 TEST_F(RowActionsTest, HidingAndShowingTheLogGivesItBack160) {
     open_shown();
     QSplitter* vertical = nullptr;
@@ -213,7 +295,9 @@ TEST_F(RowActionsTest, HidingAndShowingTheLogGivesItBack160) {
     QAction* show_log = menu_action(t("en", "menu_view_log"));
     show_log->trigger(); // unchecks
     EXPECT_FALSE(show_log->isChecked());
-    EXPECT_LT(vertical->sizes()[1], 160);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window->log_view()->isVisible());
+    EXPECT_EQ(vertical->widget(0)->height(), vertical->height()) << "all of it hidden, no strip";
     show_log->trigger();
     EXPECT_EQ(vertical->sizes(), (QList<int>{both - 160, 160}));
 }

@@ -72,9 +72,6 @@ protected:
             });
         QObject::connect(r, &RunController::controls_changed,
                          [=](const RunControls& c) { note(controls_text(c)); });
-        QObject::connect(r, &RunController::progress, [=](int done, int total) {
-            note(QStringLiteral("progress %1/%2").arg(done).arg(total));
-        });
         QObject::connect(r, &RunController::item_started,
                          [=](const QString& doi) { note(QStringLiteral("item ") + doi); });
         QObject::connect(r, &RunController::item_done, [=](const DownloadResult& result) {
@@ -90,7 +87,10 @@ protected:
         QObject::connect(r, &RunController::log, [=](const QString& text, const QString& level) {
             note(QStringLiteral("log ") + level + QLatin1Char(' ') + text);
         });
-        QObject::connect(r, &RunController::finished, [=] { note(QStringLiteral("finished")); });
+        QObject::connect(r, &RunController::finished, [=, this](const RunEnd& end) {
+            last_end = end;
+            note(QStringLiteral("finished"));
+        });
         return *run;
     }
 
@@ -131,6 +131,7 @@ protected:
     std::unique_ptr<PluginManager> plugins;
     std::unique_ptr<RunController> run;
     QStringList events;
+    RunEnd last_end;
 };
 
 TEST_F(RunControllerTest, ADownloadReportsItsCourseInOrderAndKeepsItsRunLog) {
@@ -149,7 +150,9 @@ TEST_F(RunControllerTest, ADownloadReportsItsCourseInOrderAndKeepsItsRunLog) {
     EXPECT_EQ(
         events_of(QStringLiteral("item ")),
         QStringList({QStringLiteral("item 10.5555/ok1"), QStringLiteral("item 10.5555/closed")}));
-    EXPECT_EQ(events_of(QStringLiteral("progress ")).last(), QStringLiteral("progress 2/2"));
+    EXPECT_EQ(last_end.succeeded, 1);
+    EXPECT_EQ(last_end.failed, 1);
+    EXPECT_FALSE(last_end.stopped);
     // The controls come back before the end is reported; the run log's closing lines follow it.
     const qsizetype end = events.indexOf(QStringLiteral("finished"));
     ASSERT_GT(end, 0);
@@ -221,7 +224,6 @@ TEST_F(RunControllerTest, ARetryOfOneRowWritesToTheLogOfTheLastRunAndLeavesThePr
     ASSERT_TRUE(wait_for_end());
     EXPECT_EQ(events_of(QStringLiteral("retried ")),
               QStringList({QStringLiteral("retried 10.5555/ok3 row 4 ok")}));
-    EXPECT_TRUE(events_of(QStringLiteral("progress ")).isEmpty());
     EXPECT_TRUE(QDir(ws.out_dir() + QStringLiteral("/logs"))
                     .entryList({QStringLiteral("retry_*")})
                     .isEmpty());

@@ -105,8 +105,9 @@ TEST_F(SettingsDialogTest, ValuesAreReturnedTrimmedUnderTheirKeysInOrder) {
     for (const auto& [key, value] : values.items())
         keys.push_back(key);
     EXPECT_EQ(keys, (std::vector<std::string>{"lang", "theme", "email", "out_dir", "threads",
-                                              "skip_existing", "proxy", "source_pause", "core_key",
-                                              "s2_key", "ncbi_key", "openalex_key"}));
+                                              "skip_existing", "proxy", "link_resolver",
+                                              "proxy_prefix", "source_pause", "core_key", "s2_key",
+                                              "ncbi_key", "openalex_key"}));
     EXPECT_EQ(values["out_dir"], "/data/my papers");
     EXPECT_EQ(values["proxy"], "http://127.0.0.1:3128");
     EXPECT_EQ(values["email"], "me@example.org");
@@ -114,6 +115,45 @@ TEST_F(SettingsDialogTest, ValuesAreReturnedTrimmedUnderTheirKeysInOrder) {
     EXPECT_EQ(values["s2_key"], "key-s2_key_lbl");
     EXPECT_EQ(values["ncbi_key"], "key-ncbi_key_lbl");
     EXPECT_EQ(values["openalex_key"], "key-openalex_key_lbl");
+}
+
+TEST_F(SettingsDialogTest, LibraryAddressesAreCheckedBeforeTheDialogCloses) {
+    struct Case {
+        const char* name;
+        const char* link_resolver;
+        const char* proxy_prefix;
+        const char* problem; // the message shown; none when the dialog closes
+    };
+    const std::vector<Case> cases = {
+        {"both empty", "", "", nullptr},
+        {"both usable", " https://resolver.example.edu/openurl?sid=x ",
+         "https://login.proxy.example.edu/login?url=", nullptr},
+        {"no scheme", "resolver.example.edu", "", "msg_link_resolver_invalid"},
+        {"prefix not a web address", "",
+         "mailto:library@example.edu?url=", "msg_proxy_prefix_invalid"},
+        {"prefix without its parameter", "", "https://login.proxy.example.edu/login",
+         "msg_proxy_prefix_no_target"},
+    };
+    for (const Case& c : cases) {
+        SettingsDialog dialog(LANG, {{"link_resolver", "https://old.example.edu/"}});
+        EXPECT_EQ(field<QLineEdit>(dialog, "link_resolver_lbl")->text(),
+                  QStringLiteral("https://old.example.edu/"));
+        field<QLineEdit>(dialog, "link_resolver_lbl")
+            ->setText(QString::fromLatin1(c.link_resolver));
+        field<QLineEdit>(dialog, "proxy_prefix_lbl")->setText(QString::fromLatin1(c.proxy_prefix));
+        button(&dialog, tr_en("btn_ok"))->click();
+        if (!c.problem) {
+            EXPECT_EQ(dialog.result(), QDialog::Accepted) << c.name;
+            EXPECT_EQ(dialog.get_values()["link_resolver"],
+                      to_std(QString::fromLatin1(c.link_resolver).trimmed()))
+                << c.name;
+            EXPECT_EQ(dialog.get_values()["proxy_prefix"], c.proxy_prefix) << c.name;
+            continue;
+        }
+        EXPECT_NE(dialog.result(), QDialog::Accepted) << c.name;
+        EXPECT_TRUE(label(&dialog, tr_en(c.problem))->isVisibleTo(&dialog)) << c.name;
+        EXPECT_EQ(dialog.findChild<QTabWidget*>()->currentIndex(), 1) << c.name;
+    }
 }
 
 // The two check boxes: skipping PDFs already saved (absent: off) and the pause between sources

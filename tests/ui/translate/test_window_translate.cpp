@@ -106,7 +106,7 @@ TEST_F(WindowTranslateTest, TitlesAreTranslatedIntoTheInterfaceLanguageAndRestor
         choose("ctx_restore_title"); // nothing selected: every row, counted translated or not
         EXPECT_EQ(window->statusBar()->currentMessage(), QStringLiteral("Restored 3 title(s)"));
         EXPECT_EQ(cell(0, ResultsTable::COL_TITLE), QStringLiteral("Deep learning"));
-        EXPECT_EQ(tooltip(0), QString());
+        EXPECT_EQ(tooltip(0), QStringLiteral("Deep learning")) << "the title alone again";
         EXPECT_FALSE(window->results_table()->result(0)->title_translated.has_value());
         EXPECT_EQ(window->results_table()->rowHeight(0), one_line);
 
@@ -211,7 +211,7 @@ TEST_F(WindowTranslateTest, TheRowMenuTranslatesAndRestoresItsOwnRow) {
     prompts::queue_menu_choice(QStringLiteral("↩  ") + t("en", "ctx_restore_title"));
     emit table->customContextMenuRequested(second);
     EXPECT_EQ(cell(1, ResultsTable::COL_TITLE), QStringLiteral("Second"));
-    EXPECT_EQ(tooltip(1), QString());
+    EXPECT_EQ(tooltip(1), QStringLiteral("Second"));
 }
 
 } // namespace

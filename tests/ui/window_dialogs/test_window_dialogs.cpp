@@ -103,7 +103,7 @@ TEST_F(WindowDialogsTest, ChangedValuesAreMergedAppliedAndStored) {
         field<QLineEdit>(dialog, "s2_key_lbl")->setText("s2-secret");
     });
     EXPECT_EQ(window->statusBar()->currentMessage(), t("de", "status_ready"));
-    EXPECT_EQ(window->menuBar()->actions().first()->text(), t("de", "menu_file"));
+    EXPECT_EQ(without_mnemonic(window->menuBar()->actions().first()->text()), t("de", "menu_file"));
     EXPECT_EQ(qApp->styleSheet(), STYLE_LIGHT());
     int checked = 0;
     for (QAction* a : window->menuBar()->findChildren<QAction*>()) {
