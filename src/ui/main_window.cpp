@@ -21,6 +21,7 @@
 #include "window_header.h"
 
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QSplitter>
 #include <QStatusBar>
@@ -180,6 +181,10 @@ void MainWindow::_connect_run() {
     connect(run, &RunController::close_ready, this, &MainWindow::close);
 }
 
+void MainWindow::_export_references(ExportFormat format) {
+    _pane->export_references(format, SettingsView(_settings).out_dir(), _input->imported_entries());
+}
+
 void MainWindow::_start_run() {
     const QStringList lines = _input->input_lines();
     // Only a run that will start is worth the question; the run reads the answer.
@@ -194,6 +199,14 @@ void MainWindow::_connect_parts() {
     };
     connect(_input, &InputPanel::settings_requested, this, &MainWindow::_open_settings);
     connect(_input, &InputPanel::log, _log, &LogView::append_line);
+    connect(_input, &InputPanel::import_progress, this,
+            [this](const QString& path, int done, int total) {
+                statusBar()->showMessage(_tr(QStringLiteral("status_importing"),
+                                             {{QStringLiteral("file"), QFileInfo(path).fileName()},
+                                              {QStringLiteral("done"), done},
+                                              {QStringLiteral("total"), total}}));
+            });
+    connect(_input, &InputPanel::import_finished, this, [this] { statusBar()->clearMessage(); });
     connect(_input, &InputPanel::status_message, this, show_status);
     connect(_pane, &ResultsPane::status_message, this, show_status);
     connect(_pane, &ResultsPane::open_dir_requested, this, &MainWindow::_open_dir);
