@@ -21,12 +21,13 @@ QString span(const QString& css_class, const QString& content) {
     return QStringLiteral("<span class=\"%1\">%2</span>").arg(css_class, content);
 }
 
-QString ref_title_html(const ReferenceEntry& ref, qsizetype title_limit) {
+QString ref_title_html(const ReferenceEntry& ref, qsizetype title_limit,
+                       const QString& untitled_colour) {
     if (!ref.title.isEmpty())
         return escape_html(cut(ref.title, title_limit));
     if (!ref.author.isEmpty())
         return escape_html(ref.author);
-    return QStringLiteral("<i style=\"color:#2a4060;\">untitled</i>");
+    return QStringLiteral("<i style=\"color:%1;\">untitled</i>").arg(untitled_colour);
 }
 
 // Year and journal, the non-empty ones joined by a spaced middle dot. A reference cut from a
@@ -38,11 +39,12 @@ QString ref_meta_html(const ReferenceEntry& ref) {
 }
 
 QString reference_item(int number, const ReferenceEntry& ref, const QString& resolver_base,
-                       qsizetype title_limit) {
-    QString item = span(QStringLiteral("ref-num"), QString::number(number) + QLatin1Char('.')) +
-                   QLatin1Char(' ') +
-                   span(QStringLiteral("ref-title"), ref_title_html(ref, title_limit)) +
-                   QStringLiteral("<br>") + span(QStringLiteral("ref-meta"), ref_meta_html(ref));
+                       qsizetype title_limit, const QString& untitled_colour) {
+    QString item =
+        span(QStringLiteral("ref-num"), QString::number(number) + QLatin1Char('.')) +
+        QLatin1Char(' ') +
+        span(QStringLiteral("ref-title"), ref_title_html(ref, title_limit, untitled_colour)) +
+        QStringLiteral("<br>") + span(QStringLiteral("ref-meta"), ref_meta_html(ref));
     if (!ref.doi.isEmpty())
         item += QStringLiteral("<br>") +
                 span(QStringLiteral("ref-doi"), doi_link(resolver_base, ref.doi));
@@ -104,11 +106,12 @@ QString doi_link(const QString& resolver_base, const QString& doi) {
 }
 
 QString reference_items(const QList<ReferenceEntry>& refs, const QString& resolver_base,
-                        qsizetype title_limit, const QString& more_text) {
+                        qsizetype title_limit, const QString& untitled_colour,
+                        const QString& more_text) {
     QString items;
     const qsizetype shown = std::min(refs.size(), MAX_SHOWN_REFERENCES);
     for (qsizetype i = 0; i < shown; ++i)
-        items += reference_item(int(i + 1), refs[i], resolver_base, title_limit);
+        items += reference_item(int(i + 1), refs[i], resolver_base, title_limit, untitled_colour);
     if (shown < refs.size())
         items += QStringLiteral("<p class=\"ref-more\">%1</p>").arg(escape_html(more_text));
     return items;

@@ -25,6 +25,13 @@ QLabel* named_label(const QString& object_name, const QString& text, QWidget* pa
     return label;
 }
 
+QLabel* caption_for(const QString& text, QWidget* input, QWidget* parent) {
+    QLabel* label = named_label(QStringLiteral("SectionLabel"), text, parent);
+    label->setBuddy(input);
+    input->setAccessibleName(text);
+    return label;
+}
+
 QFrame* horizontal_line(const QString& object_name, QWidget* parent) {
     return line(QFrame::HLine, object_name, parent);
 }

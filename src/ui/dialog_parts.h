@@ -15,6 +15,11 @@ namespace vellumark {
 
 QLabel* named_label(const QString& object_name, const QString& text, QWidget* parent = nullptr);
 
+// A section caption that names the input beside it: the caption is the input's buddy, and a
+// screen reader reads its text as the input's name (a combo box would otherwise be read by its
+// current value, a field by nothing at all).
+QLabel* caption_for(const QString& text, QWidget* input, QWidget* parent);
+
 // A horizontal or vertical line; an empty object name leaves it to the type rules. A vertical
 // line carries the property vertical=true, so that a sheet can draw it on its left side.
 QFrame* horizontal_line(const QString& object_name, QWidget* parent = nullptr);

@@ -2,69 +2,26 @@
 
 #include "engine/resolver.h"
 #include "prompts.h"
+#include "reference_import_job.h"
 #include "window_widgets.h"
 
 #include <QApplication>
 #include <QClipboard>
-#include <QFile>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMimeData>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextEdit>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
 namespace vellumark {
-
-namespace {
-
-// The comma-separated cells of a CSV text, in order: comma separator, double-quote quoting (a
-// doubled quote inside quotes is one quote), rows ended by LF or CR LF.
-QStringList csv_cells(const QString& text) {
-    QStringList cells;
-    QString cell;
-    bool quoted = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (quoted) {
-            if (c == QLatin1Char('"') && i + 1 < text.size() && text[i + 1] == QLatin1Char('"')) {
-                cell += c;
-                ++i;
-            } else if (c == QLatin1Char('"')) {
-                quoted = false;
-            } else {
-                cell += c;
-            }
-        } else if (c == QLatin1Char('"')) {
-            quoted = true;
-        } else if (c == QLatin1Char(',') || c == QLatin1Char('\n') || c == QLatin1Char('\r')) {
-            cells.append(cell);
-            cell.clear();
-        } else {
-            cell += c;
-        }
-    }
-    cells.append(cell);
-    return cells;
-}
-
-// The entries of an imported file: every CSV cell, or every line, trimmed, empty ones skipped.
-QStringList import_entries(const QString& path, const QString& text) {
-    const QStringList pieces = path.endsWith(QLatin1String(".csv"), Qt::CaseInsensitive)
-                                   ? csv_cells(text)
-                                   : text.split(QLatin1Char('\n'));
-    QStringList entries;
-    for (const QString& piece : pieces)
-        if (const QString entry = piece.trimmed(); !entry.isEmpty())
-            entries.append(entry);
-    return entries;
-}
-
-} // namespace
 
 InputPanel::InputPanel(QWidget* parent)
     : QWidget(parent) {
@@ -95,6 +52,8 @@ InputPanel::InputPanel(QWidget* parent)
     _doi_input->setAcceptRichText(false);
     _doi_input->setTabChangesFocus(true);
     _doi_list_lbl->setBuddy(_doi_input);
+    // Files dropped on the box are read as reference files, not pasted as their addresses.
+    _doi_input->viewport()->installEventFilter(this);
     layout->addWidget(_doi_list_lbl);
     layout->addWidget(_doi_hint);
     layout->addWidget(_doi_input, 2);
@@ -131,7 +90,7 @@ InputPanel::InputPanel(QWidget* parent)
 
     connect(_paste_btn, &QPushButton::clicked, this, &InputPanel::paste_dois);
     connect(_import_btn, &QPushButton::clicked, this, &InputPanel::import_file);
-    connect(_clear_btn, &QPushButton::clicked, _doi_input, &QTextEdit::clear);
+    connect(_clear_btn, &QPushButton::clicked, this, &InputPanel::_clear);
     connect(_settings_btn, &QPushButton::clicked, this, &InputPanel::settings_requested);
     connect(_start_btn, &QPushButton::clicked, this, &InputPanel::start_requested);
     connect(_pause_btn, &QPushButton::clicked, this, &InputPanel::pause_requested);
@@ -203,17 +162,80 @@ void InputPanel::import_file() {
     if (path.isEmpty())
         return;
     _import_dir = QFileInfo(path).absolutePath();
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        prompts::warning(this, _tr(QStringLiteral("msg_import_err")), file.errorString());
+    read_reference_file(path);
+}
+
+void InputPanel::read_reference_file(const QString& path) {
+    _waiting_imports.append(path);
+    if (_waiting_imports.size() == 1)
+        _start_next_import();
+}
+
+void InputPanel::_start_next_import() {
+    if (_waiting_imports.isEmpty())
+        return;
+    const QString path = _waiting_imports.first();
+    emit import_progress(path, 0, 0);
+    auto* job = new ReferenceImportJob(path, thread());
+    connect(job, &ReferenceImportJob::progress, this,
+            [this, path](int done, int total) { emit import_progress(path, done, total); });
+    connect(job, &ReferenceImportJob::done, this, [this, job] {
+        _take_import(job->result());
+        job->deleteLater();
+        _waiting_imports.removeFirst();
+        emit import_finished(job->path());
+        _start_next_import();
+    });
+    job->start();
+}
+
+void InputPanel::_take_import(const ReferenceImport& imported) {
+    if (!imported.ok()) {
+        prompts::warning(this, _tr(QStringLiteral("msg_import_err")), imported.error);
         return;
     }
-    const QStringList entries = import_entries(path, QString::fromUtf8(file.readAll()));
-    _doi_input->setPlainText(
-        (_doi_input->toPlainText().trimmed() + QLatin1Char('\n') + entries.join(QLatin1Char('\n')))
-            .trimmed());
-    emit log(_tr(QStringLiteral("log_importing"), {{QStringLiteral("n"), entries.size()}}),
+    const QStringList lines = imported.lines();
+    append_lines(lines);
+    _imported.append(imported.entries);
+    for (const QString& line : import_report(imported))
+        emit log(line, QStringLiteral("dim"));
+    emit log(_tr(QStringLiteral("log_importing"), {{QStringLiteral("n"), lines.size()}}),
              QStringLiteral("info"));
+}
+
+void InputPanel::_clear() {
+    _doi_input->clear();
+    _imported.clear();
+}
+
+bool InputPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != _doi_input->viewport())
+        return QWidget::eventFilter(watched, event);
+    const auto local_files = [](const QMimeData* data) {
+        QStringList paths;
+        if (data != nullptr)
+            for (const QUrl& url : data->urls())
+                if (url.isLocalFile())
+                    paths.append(url.toLocalFile());
+        return paths;
+    };
+    if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+        auto* drag = static_cast<QDropEvent*>(event);
+        if (!local_files(drag->mimeData()).isEmpty()) {
+            drag->acceptProposedAction();
+            return true;
+        }
+    } else if (event->type() == QEvent::Drop) {
+        auto* drop = static_cast<QDropEvent*>(event);
+        const QStringList paths = local_files(drop->mimeData());
+        if (!paths.isEmpty()) {
+            drop->acceptProposedAction();
+            for (const QString& path : paths)
+                read_reference_file(path);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 // The sheets let the side panel be 300 to 420 pixels wide. In some languages its rows of buttons

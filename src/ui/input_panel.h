@@ -4,8 +4,10 @@
 #pragma once
 
 #include "i18n.h"
+#include "importers/imported_entry.h"
 #include "run_controller.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -18,6 +20,8 @@ class QTextEdit;
 QT_END_NAMESPACE
 
 namespace vellumark {
+
+struct ReferenceImport;
 
 class InputPanel : public QWidget {
     Q_OBJECT
@@ -39,7 +43,17 @@ public:
     void set_start_folder(const QString& folder) { _start_folder = folder; }
 
     void paste_dois();
+    // Asks for a reference file and reads it off the GUI thread (read_reference_file).
     void import_file();
+    // Reads the file's entries into the box, off the GUI thread; files given while one is read
+    // wait their turn. A file that cannot be read is named in a message with the formats read.
+    void read_reference_file(const QString& path);
+    // The records of the reference files read since the box was last cleared, so that an export
+    // can write them back with their PDFs.
+    const QList<ImportedEntry>& imported_entries() const { return _imported; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 signals:
     void start_requested();
@@ -48,10 +62,17 @@ signals:
     void stop_requested();
     void settings_requested();
     void log(const QString& message, const QString& level);
+    // While a file is read; total is 0 until its records are counted.
+    void import_progress(const QString& path, int done, int total);
+    // A file has been read into the box (or failed to be).
+    void import_finished(const QString& path);
     void status_message(const QString& text);
 
 private:
     QString _tr(const QString& key, const TrArgs& args = {}) const { return t(_lang, key, args); }
+    void _start_next_import();
+    void _take_import(const ReferenceImport& imported);
+    void _clear();
 
     QString _lang = QStringLiteral("en");
     QScrollArea* _scroll = nullptr;
@@ -67,6 +88,8 @@ private:
     QPushButton* _pause_btn = nullptr;
     QPushButton* _resume_btn = nullptr;
     QPushButton* _stop_btn = nullptr;
+    QList<ImportedEntry> _imported;
+    QStringList _waiting_imports; // the first is being read
     QString _start_folder;
     QString _import_dir; // of the last file imported
 };

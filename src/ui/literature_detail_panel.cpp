@@ -1,18 +1,20 @@
 #include "literature_detail_panel.h"
 
+#include "count_button.h"
 #include "detail_html.h"
+#include "detail_view.h"
 #include "i18n.h"
 #include "literature/fetch_worker.h"
 #include "literature/local_pdf_worker.h"
 #include "prompts.h"
 #include "text.h"
+#include "theme_colours.h"
 
 #include <QDeadlineTimer>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QTextBrowser>
 #include <QThread>
 #include <QVBoxLayout>
 
@@ -26,23 +28,13 @@ namespace {
 constexpr int STOP_WAIT_MS = 800;
 constexpr qsizetype LOADING_HINT_CHARS = 80;
 constexpr qsizetype LOCAL_TITLE_CHARS = 160;
-
-// The value colours of the label rows. The dark ones are pale for a dark page; on the white
-// page of the light theme they were all but unreadable, so it has darker ones of the same hues.
-struct ValueColour {
-    const char* dark;
-    const char* light;
-};
-constexpr ValueColour AUTHORS_COLOUR{"#a0b8cc", "#34506b"};
-constexpr ValueColour JOURNAL_COLOUR{"#7fa8c8", "#2c5aa0"};
-constexpr ValueColour YEAR_COLOUR{"#c9a227", "#8a6d0b"};
-constexpr ValueColour PLAIN_COLOUR{"#c9d1d9", "#2c3e50"};
+constexpr qsizetype HEADING_CHARS = 200;
 
 struct LabelRow {
     const char* key;
     const char* fallback;
     QString value;
-    ValueColour colour;
+    Ink colour;
 };
 
 QString label_row(const QString& label, const QString& value_html, const QString& style) {
@@ -80,7 +72,7 @@ LiteratureDetailPanel::LiteratureDetailPanel(QString lang, QString proxy, QStrin
     header_layout->addWidget(_spinner);
     layout->addWidget(header);
 
-    _content = new QTextBrowser(this);
+    _content = new DetailView(this);
     _content->setObjectName(QStringLiteral("DetailContent"));
     _content->setReadOnly(true);
     // Links open in the system's web browser, through the one seam tests answer.
@@ -91,27 +83,27 @@ LiteratureDetailPanel::LiteratureDetailPanel(QString lang, QString proxy, QStrin
     _content->document()->setDocumentMargin(12);
     layout->addWidget(_content, 1);
 
+    // The citations button has a row of its own, so that its caption and count have the
+    // panel's width in every language.
     auto* footer = new QFrame(this);
     footer->setObjectName(QStringLiteral("DetailPanelFooter"));
-    auto* footer_layout = new QHBoxLayout(footer);
+    auto* footer_layout = new QVBoxLayout(footer);
     footer_layout->setContentsMargins(10, 6, 10, 8);
     footer_layout->setSpacing(6);
-    _open_pdf_btn = new QPushButton(footer);
-    _open_pdf_btn->setObjectName(QStringLiteral("DetailOpenPdfBtn"));
-    footer_layout->addWidget(_open_pdf_btn);
-    footer_layout->addStretch();
-    _download_btn = new QPushButton(footer);
+    _download_btn = new CountButton(footer);
     _download_btn->setObjectName(QStringLiteral("PrimaryBtn"));
     _download_btn->hide();
     footer_layout->addWidget(_download_btn);
+    _open_pdf_btn = new QPushButton(footer);
+    _open_pdf_btn->setObjectName(QStringLiteral("DetailOpenPdfBtn"));
+    footer_layout->addWidget(_open_pdf_btn);
     layout->addWidget(footer);
 
     connect(_open_pdf_btn, &QPushButton::clicked, this, &LiteratureDetailPanel::_open_local_pdf);
     connect(_download_btn, &QPushButton::clicked, this,
             &LiteratureDetailPanel::_on_download_citations);
 
-    set_lang(_lang);
-    _show_empty();
+    set_lang(_lang); // draws the empty page
 }
 
 LiteratureDetailPanel::~LiteratureDetailPanel() {
@@ -128,6 +120,10 @@ QString LiteratureDetailPanel::_tr(const QString& key, const QString& fallback) 
     return t(_lang, key, {{QStringLiteral("default"), fallback}});
 }
 
+QString LiteratureDetailPanel::_ink(Ink which) const {
+    return ink(which, _theme).name();
+}
+
 QString LiteratureDetailPanel::_dl_text() const {
     return _tr(QStringLiteral("detail_dl_citations"), QStringLiteral("Download All Citations"));
 }
@@ -136,15 +132,39 @@ void LiteratureDetailPanel::set_lang(const QString& code) {
     _lang = code;
     _title->setText(
         _tr(QStringLiteral("detail_panel_title"), QStringLiteral("LITERATURE DETAILS")));
-    _download_btn->setText(_dl_text());
+    setAccessibleName(_title->text());
+    _content->setAccessibleName(_title->text());
+    _download_btn->set_caption(_dl_text(), _dl_count);
     _open_pdf_btn->setText(_tr(QStringLiteral("detail_open_pdf"), QStringLiteral("Open PDF file")));
+    _redraw();
+}
+
+void LiteratureDetailPanel::_redraw() {
+    switch (_page) {
+    case Page::Empty:
+        _show_empty();
+        break;
+    case Page::Loading:
+        _show_page(Page::Loading, _loading_html(_page_text));
+        break;
+    case Page::Info:
+        _render_info(_info);
+        break;
+    case Page::Local:
+        _render_local(_refs);
+        break;
+    case Page::Error:
+        _show_page(Page::Error, _error_html(_page_text));
+        break;
+    }
 }
 
 void LiteratureDetailPanel::set_theme(const QString& theme) {
     _theme = theme;
     if (_current_doi) {
         // Fetched anew, not re-rendered; the button keeps its state until the fetch ends.
-        _show_page(_loading_html(*_current_doi));
+        _page_text = *_current_doi;
+        _show_page(Page::Loading, _loading_html(_page_text));
         _start_fetch(*_current_doi);
         return;
     }
@@ -191,18 +211,18 @@ QString LiteratureDetailPanel::_empty_html() const {
 QString LiteratureDetailPanel::_loading_html(const QString& hint) const {
     return detail_document(
         _theme, QStringLiteral("<p class=\"empty\">%1</p>"
-                               "<p class=\"empty\" style=\"font-size:10px;color:#2a4a6a;\">%2</p>")
+                               "<p class=\"empty\" style=\"font-size:10px;color:%3;\">%2</p>")
                     .arg(_tr(QStringLiteral("detail_loading"), QStringLiteral("Loading...")),
-                         escape_angles(cut(hint, LOADING_HINT_CHARS))));
+                         escape_angles(cut(hint, LOADING_HINT_CHARS)), _ink(Ink::DetailHint)));
 }
 
 QString LiteratureDetailPanel::_error_html(const QString& message) const {
     return detail_document(_theme,
-                           QStringLiteral("<p class=\"empty\" style=\"color:#f47067;\">%1</p>"
+                           QStringLiteral("<p class=\"empty\" style=\"color:%3;\">%1</p>"
                                           "<p class=\"empty\" style=\"font-size:10px;\">%2</p>")
                                    .arg(_tr(QStringLiteral("detail_fetch_error"),
                                             QStringLiteral("Failed to fetch details")),
-                                        escape_angles(message)) +
+                                        escape_angles(message), _ink(Ink::DetailError)) +
                                _facts_html());
 }
 
@@ -217,24 +237,23 @@ QString LiteratureDetailPanel::_facts_html() const {
 
 QString LiteratureDetailPanel::_info_table(const LiteratureInfo& info) const {
     const LabelRow rows[] = {
-        {"detail_authors", "Authors", info.authors, AUTHORS_COLOUR},
-        {"detail_journal", "Journal", info.journal, JOURNAL_COLOUR},
-        {"detail_year", "Year", info.year, YEAR_COLOUR},
-        {"detail_vol", "Vol/Issue", vol_issue(info.volume, info.issue, info.pages), PLAIN_COLOUR},
-        {"detail_publisher", "Publisher", info.publisher, PLAIN_COLOUR},
-        {"detail_type", "Type", info.type, PLAIN_COLOUR},
-        {"detail_issn", "ISSN", info.issn, PLAIN_COLOUR},
-        {"detail_subjects", "Subjects", info.subjects, PLAIN_COLOUR},
+        {"detail_authors", "Authors", info.authors, Ink::DetailAuthors},
+        {"detail_journal", "Journal", info.journal, Ink::DetailJournal},
+        {"detail_year", "Year", info.year, Ink::DetailYear},
+        {"detail_vol", "Vol/Issue", vol_issue(info.volume, info.issue, info.pages),
+         Ink::DetailPlain},
+        {"detail_publisher", "Publisher", info.publisher, Ink::DetailPlain},
+        {"detail_type", "Type", info.type, Ink::DetailPlain},
+        {"detail_issn", "ISSN", info.issn, Ink::DetailPlain},
+        {"detail_subjects", "Subjects", info.subjects, Ink::DetailPlain},
     };
-    const bool light = _theme == QLatin1String("light");
     QString table;
     for (const LabelRow& row : rows) {
         if (row.value.isEmpty())
             continue;
         table += label_row(_tr(QString::fromLatin1(row.key), QString::fromLatin1(row.fallback)),
                            escape_html(row.value),
-                           QStringLiteral(" style=\"color:%1;\"")
-                               .arg(QLatin1String(light ? row.colour.light : row.colour.dark)));
+                           QStringLiteral(" style=\"color:%1;\"").arg(_ink(row.colour)));
     }
     if (!info.doi.isEmpty())
         table += label_row(_tr(QStringLiteral("detail_doi"), QStringLiteral("DOI")),
@@ -246,14 +265,15 @@ QString LiteratureDetailPanel::_references_html(const QList<ReferenceEntry>& ref
     if (refs.isEmpty())
         return {};
     const QString count =
-        QStringLiteral("<span style=\"color:#2a6090;font-weight:normal;\">(%1  %2: %3)</span>")
+        QStringLiteral("<span style=\"color:%4;font-weight:normal;\">(%1  %2: %3)</span>")
             .arg(QString::number(refs.size()),
                  _tr(QStringLiteral("detail_with_doi"), QStringLiteral("with DOI")),
-                 QString::number(count_with_doi(refs)));
+                 QString::number(count_with_doi(refs)), _ink(Ink::DetailCount));
     return QStringLiteral("<h3>%1 %2</h3>")
                .arg(_tr(QStringLiteral("detail_references"), QStringLiteral("References")), count) +
            reference_items(refs, _endpoints.base(QStringLiteral("doi_resolver")),
-                           std::numeric_limits<qsizetype>::max(), _more_refs_text(refs));
+                           std::numeric_limits<qsizetype>::max(), _ink(Ink::DetailUntitled),
+                           _more_refs_text(refs));
 }
 
 QString LiteratureDetailPanel::_more_refs_text(const QList<ReferenceEntry>& refs) const {
@@ -264,45 +284,62 @@ QString LiteratureDetailPanel::_more_refs_text(const QList<ReferenceEntry>& refs
 }
 
 void LiteratureDetailPanel::_render_info(const LiteratureInfo& info) {
-    QString heading = escape_html(info.title.isEmpty() ? info.doi : info.title);
+    // A title of a whole paragraph would fill the panel before any detail shows.
+    const QString title = info.title.isEmpty() ? info.doi : info.title;
+    QString heading = cut(title, HEADING_CHARS);
+    if (heading.size() < title.size())
+        heading += u'…';
+    heading = escape_html(heading);
     if (!info.cited_by.isEmpty())
         heading += QStringLiteral(" <span class=\"badge\">cited %1x</span>")
                        .arg(escape_html(info.cited_by));
-    QString body = QStringLiteral("<h2>%1</h2>").arg(heading) + _info_table(info) + _facts_html();
+    QString body = QStringLiteral("<p class=\"heading\">%1</p>").arg(heading) + _info_table(info) +
+                   _facts_html();
     if (!info.abstract.isEmpty())
         body += QStringLiteral("<h3>%1</h3><div class=\"abstract\">%2</div>")
                     .arg(_tr(QStringLiteral("detail_abstract"), QStringLiteral("Abstract")),
                          abstract_html(info.abstract));
     body += _references_html(info.references);
-    _show_page(detail_document(_theme, body));
+    _info = info;
+    _show_page(Page::Info, detail_document(_theme, body));
 }
 
 void LiteratureDetailPanel::_render_local(const QList<ReferenceEntry>& refs) {
     const QString body =
-        QStringLiteral("<h2>Local PDF References</h2>"
+        QStringLiteral("<p class=\"heading\">Local PDF References</p>"
                        "<h3>References from local PDF (%1 found)</h3>"
-                       "<p style=\"color:#4a7099;font-size:11px;\">DOI identified: %2</p>")
-            .arg(QString::number(refs.size()), QString::number(count_with_doi(refs))) +
+                       "<p style=\"color:%3;font-size:11px;\">DOI identified: %2</p>")
+            .arg(QString::number(refs.size()), QString::number(count_with_doi(refs)),
+                 _ink(Ink::DetailLocalNote)) +
         reference_items(refs, _endpoints.base(QStringLiteral("doi_resolver")), LOCAL_TITLE_CHARS,
-                        _more_refs_text(refs));
-    _show_page(detail_document(_theme, body));
+                        _ink(Ink::DetailUntitled), _more_refs_text(refs));
+    _show_page(Page::Local, detail_document(_theme, body));
 }
 
-void LiteratureDetailPanel::_show_page(const QString& html) {
+void LiteratureDetailPanel::_show_page(Page page, const QString& html) {
+    _page = page;
     _content->setHtml(html);
 }
 
 void LiteratureDetailPanel::_show_empty() {
-    _show_page(_empty_html());
+    _show_page(Page::Empty, _empty_html());
 }
 
 void LiteratureDetailPanel::_show_loading(const QString& hint) {
-    _show_page(_loading_html(hint));
+    _page_text = hint;
+    _show_page(Page::Loading, _loading_html(hint));
+    _download_btn->hide();
+}
+
+void LiteratureDetailPanel::_show_error(const QString& message) {
+    _page_text = message;
+    _show_page(Page::Error, _error_html(message));
     _download_btn->hide();
 }
 
 void LiteratureDetailPanel::_show_download_button(qsizetype count) {
-    _download_btn->setText(_dl_text() + QStringLiteral("  (%1)").arg(count));
+    _dl_count = count;
+    _download_btn->set_caption(_dl_text(), count);
     _download_btn->show();
 }
 
@@ -363,8 +400,7 @@ void LiteratureDetailPanel::_on_fetch_done(const LiteratureInfo& info) {
 
 void LiteratureDetailPanel::_on_fetch_error(const QString& message) {
     _spinner->hide();
-    _show_page(_error_html(message));
-    _download_btn->hide();
+    _show_error(message);
 }
 
 void LiteratureDetailPanel::load_local_pdf(const QString& path) {
@@ -400,8 +436,7 @@ void LiteratureDetailPanel::_on_local_pdf_done(const QList<ReferenceEntry>& refs
     _spinner->hide();
     _refs = refs;
     if (_refs.isEmpty()) {
-        _show_page(_error_html(QStringLiteral("No references found in PDF.")));
-        _download_btn->hide();
+        _show_error(QStringLiteral("No references found in PDF."));
         return;
     }
     _render_local(_refs);

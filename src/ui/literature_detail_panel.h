@@ -6,6 +6,7 @@
 #include "literature/literature_info.h"
 #include "literature/reference_entry.h"
 #include "net/endpoints.h"
+#include "theme_colours.h"
 
 #include <QList>
 #include <QPair>
@@ -19,11 +20,13 @@
 QT_BEGIN_NAMESPACE
 class QLabel;
 class QPushButton;
-class QTextBrowser;
 class QThread;
 QT_END_NAMESPACE
 
 namespace vellumark {
+
+class CountButton;
+class DetailView;
 
 class LiteratureDetailPanel : public QWidget {
     Q_OBJECT
@@ -64,6 +67,8 @@ private:
     // What the reference list says of the references it does not show; empty when it shows all.
     QString _more_refs_text(const QList<ReferenceEntry>& refs) const;
     QString _dl_text() const;
+    // The colour's name in the panel's theme, for a page's inline styles.
+    QString _ink(Ink which) const;
 
     QString _empty_html() const;
     QString _loading_html(const QString& hint) const;
@@ -71,11 +76,15 @@ private:
     QString _facts_html() const;
     QString _info_table(const LiteratureInfo& info) const;
     QString _references_html(const QList<ReferenceEntry>& refs) const;
+    // What the page shows, so that a language switch can draw it again in the new language.
+    enum class Page { Empty, Loading, Info, Local, Error };
+    void _redraw();
     void _render_info(const LiteratureInfo& info);
     void _render_local(const QList<ReferenceEntry>& refs);
-    void _show_page(const QString& html);
+    void _show_page(Page page, const QString& html);
     void _show_empty();
     void _show_loading(const QString& hint);
+    void _show_error(const QString& message);
     void _show_download_button(qsizetype count);
 
     // Every page request (a selection, a theme change, a local PDF, clear) gets the next
@@ -99,6 +108,10 @@ private:
     Endpoints _endpoints;
     std::optional<QString> _current_doi;
     QList<ReferenceEntry> _refs;
+    Page _page = Page::Empty;
+    LiteratureInfo _info;    // of the Info page
+    QString _page_text;      // the Loading page's hint, the Error page's message
+    qsizetype _dl_count = 0; // the citations the button offers
     QList<QPair<QString, QString>> _result_facts;
     quint64 _request = 0;
 
@@ -108,9 +121,9 @@ private:
 
     QLabel* _title = nullptr;
     QLabel* _spinner = nullptr;
-    QTextBrowser* _content = nullptr;
+    DetailView* _content = nullptr;
     QPushButton* _open_pdf_btn = nullptr;
-    QPushButton* _download_btn = nullptr;
+    CountButton* _download_btn = nullptr;
 };
 
 } // namespace vellumark

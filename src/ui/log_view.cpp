@@ -4,40 +4,79 @@
 #include "engine/exports.h"
 #include "i18n.h"
 #include "prompts.h"
+#include "theme_colours.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QEvent>
 #include <QHash>
 #include <QMenu>
+#include <QTextBlock>
 #include <QTextCursor>
 
 namespace vellumark {
+
+namespace {
+
+// A line's colour by meaning, so that a theme switch can give it the new theme's value.
+constexpr int INK_PROPERTY = QTextFormat::UserProperty + 1;
+
+} // namespace
 
 LogView::LogView(QWidget* parent)
     : QTextEdit(parent) {
     setObjectName(QStringLiteral("LogOutput"));
     setReadOnly(true);
+    document()->setUndoRedoEnabled(false); // a log is never undone; its lines need no history
     setContextMenuPolicy(Qt::CustomContextMenu);
     connect(this, &QWidget::customContextMenuRequested, this, &LogView::_context_menu);
 }
 
-QString LogView::level_colour(const QString& level) {
-    static const QHash<QString, QString> colours = {
-        {QStringLiteral("info"), QStringLiteral("#7fa8c8")},
-        {QStringLiteral("dim"), QStringLiteral("#4a6a80")},
-        {QStringLiteral("success"), QStringLiteral("#56d364")},
-        {QStringLiteral("error"), QStringLiteral("#f47067")},
-        {QStringLiteral("warn"), QStringLiteral("#c9a227")},
+Ink LogView::level_ink(const QString& level) {
+    static const QHash<QString, Ink> inks = {
+        {QStringLiteral("info"), Ink::LogInfo},       {QStringLiteral("dim"), Ink::LogDim},
+        {QStringLiteral("success"), Ink::LogSuccess}, {QStringLiteral("error"), Ink::LogError},
+        {QStringLiteral("warn"), Ink::LogWarn},
     };
-    return colours.value(level, colours.value(QStringLiteral("info")));
+    return inks.value(level, Ink::LogInfo);
 }
 
 void LogView::append_line(const QString& message, const QString& level) {
-    // Messages carry titles and error texts from web services: they are shown as text, never
-    // interpreted as markup. Their spaces are kept: a result line is indented under its DOI.
-    append(QStringLiteral("<span style=\"color:%1; white-space:pre-wrap;\">%2</span>")
-               .arg(level_colour(level), message.toHtmlEscaped()));
+    // Messages carry titles and error texts from web services: they are inserted as text, never
+    // interpreted as markup, and keep their spaces (a result line is indented under its DOI).
+    const Ink colour = level_ink(level);
+    QTextCharFormat format;
+    format.setForeground(ink(colour));
+    format.setProperty(INK_PROPERTY, int(colour));
+    QTextCursor cursor(document());
+    cursor.movePosition(QTextCursor::End);
+    if (!document()->isEmpty())
+        cursor.insertBlock();
+    cursor.insertText(message, format);
     moveCursor(QTextCursor::End);
+}
+
+void LogView::changeEvent(QEvent* event) {
+    QTextEdit::changeEvent(event);
+    if (event->type() == QEvent::StyleChange)
+        _repaint_inks();
+}
+
+void LogView::_repaint_inks() {
+    QTextCursor cursor(document());
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+            const QTextFragment piece = fragment.fragment();
+            const QVariant colour = piece.charFormat().property(INK_PROPERTY);
+            if (!colour.isValid())
+                continue;
+            QTextCharFormat format;
+            format.setForeground(ink(Ink(colour.toInt())));
+            cursor.setPosition(piece.position());
+            cursor.setPosition(piece.position() + piece.length(), QTextCursor::KeepAnchor);
+            cursor.mergeCharFormat(format);
+        }
+    }
 }
 
 void LogView::_context_menu(const QPoint& pos) {

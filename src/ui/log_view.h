@@ -2,6 +2,8 @@
 // (copy, copy all, select all, save, clear).
 #pragma once
 
+#include "theme_colours.h"
+
 #include <QString>
 #include <QTextEdit>
 
@@ -14,7 +16,7 @@ public:
     explicit LogView(QWidget* parent = nullptr);
 
     // The colour of a level; an unknown level has the colour of "info".
-    static QString level_colour(const QString& level);
+    static Ink level_ink(const QString& level);
 
     void set_lang(const QString& lang) { _lang = lang; }
     void append_line(const QString& message, const QString& level = QStringLiteral("info"));
@@ -25,7 +27,12 @@ signals:
     // A short report for the status bar.
     void status_message(const QString& text);
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    // Gives every line its level's colour in the theme now installed.
+    void _repaint_inks();
     void _context_menu(const QPoint& pos);
 
     QString _lang = QStringLiteral("en");

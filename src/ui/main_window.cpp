@@ -22,6 +22,7 @@
 #include "window_header.h"
 
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QSplitter>
 #include <QStatusBar>
@@ -126,7 +127,6 @@ void MainWindow::_build_widgets() {
     const SettingsView view(_settings);
     _detail_panel =
         new LiteratureDetailPanel(_lang, view.proxy(), effective_theme(view.theme()), _splitter_h);
-    _detail_panel->setAccessibleName(QStringLiteral("Literature details"));
     _splitter_h->addWidget(_detail_panel);
     _splitter_h->setStretchFactor(0, 0);
     _splitter_h->setStretchFactor(1, 1);
@@ -188,6 +188,10 @@ void MainWindow::_connect_run() {
     connect(run, &RunController::close_ready, this, &MainWindow::close);
 }
 
+void MainWindow::_export_references(ExportFormat format) {
+    _pane->export_references(format, SettingsView(_settings).out_dir(), _input->imported_entries());
+}
+
 void MainWindow::_start_run() {
     const QStringList lines = _input->input_lines();
     // Only a run that will start is worth the question; the run reads the answer.
@@ -202,6 +206,14 @@ void MainWindow::_connect_parts() {
     };
     connect(_input, &InputPanel::settings_requested, this, &MainWindow::_open_settings);
     connect(_input, &InputPanel::log, _log, &LogView::append_line);
+    connect(_input, &InputPanel::import_progress, this,
+            [this](const QString& path, int done, int total) {
+                statusBar()->showMessage(_tr(QStringLiteral("status_importing"),
+                                             {{QStringLiteral("file"), QFileInfo(path).fileName()},
+                                              {QStringLiteral("done"), done},
+                                              {QStringLiteral("total"), total}}));
+            });
+    connect(_input, &InputPanel::import_finished, this, [this] { statusBar()->clearMessage(); });
     connect(_input, &InputPanel::status_message, this, show_status);
     connect(_pane, &ResultsPane::status_message, this, show_status);
     connect(_pane, &ResultsPane::open_dir_requested, this, &MainWindow::_open_dir);
@@ -244,6 +256,7 @@ void MainWindow::_connect_parts() {
                                                        : QList<QPair<QString, QString>>());
                 _detail_panel->set_literature(doi, title);
             });
+    connect(_table, &ResultsTable::paper_removed, _detail_panel, &LiteratureDetailPanel::clear);
 }
 
 void MainWindow::_apply_library() {

@@ -7,6 +7,7 @@
 #include "engine/paper_downloader.h"
 #include "engine/run_history.h"
 #include "i18n.h"
+#include "importers/reference_export.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -105,6 +106,7 @@ private:
     void _tools_open_log_dir();
     void _run_report();
     void _open_dir();
+    void _export_references(ExportFormat format);
     // Hands the address to the desktop; what it cannot open is told in the status bar and log.
     void _open_address(const QUrl& address);
 

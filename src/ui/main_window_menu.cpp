@@ -14,6 +14,8 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QGuiApplication>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -35,6 +37,9 @@ void MainWindow::_build_menu() {
     const QList<MenuEntry> entries = {
         {"menu_file", "menu_import", nullptr, on(_input, &InputPanel::import_file)},
         {"menu_file", "menu_export", nullptr, on(_pane, &ResultsPane::export_csv)},
+        {"menu_file", "menu_export_ris", nullptr, [this] { _export_references(ExportFormat::Ris); }},
+        {"menu_file", "menu_export_bibtex", nullptr,
+         [this] { _export_references(ExportFormat::Bibtex); }},
         {"menu_file", "menu_run_report", nullptr, on(this, &MainWindow::_run_report)},
         {"menu_file", "menu_open_dir", nullptr, on(this, &MainWindow::_open_dir)},
         {"menu_file"},
@@ -178,6 +183,8 @@ void MainWindow::_check_lang_entry(const QString& code) {
 }
 
 void MainWindow::_apply_lang() {
+    // Arabic reads from the right: the whole application is mirrored, menus and dialogs too.
+    QGuiApplication::setLayoutDirection(QLocale(_lang).textDirection());
     _header->set_lang(_lang);
     _input->set_lang(_lang);
     _pane->set_lang(_lang);

@@ -4,8 +4,8 @@
 #include "i18n.h"
 #include "plugins/plugin_manager.h"
 #include "prompts.h"
+#include "theme_colours.h"
 
-#include <QColor>
 #include <QFont>
 #include <QFontMetrics>
 #include <QFrame>
@@ -25,8 +25,6 @@ namespace vellumark {
 
 namespace {
 
-constexpr const char* ENABLED_COLOUR = "#3fb950";
-constexpr const char* DISABLED_COLOUR = "#8b949e";
 constexpr const char* PACKAGE_FILTER = "Vellumark Plugin (*.vmp);;All Files (*.*)";
 constexpr int INFO_PAGE = 0;
 constexpr int SETTINGS_PAGE = 1;
@@ -99,8 +97,10 @@ QWidget* PluginManagerDialog::_build_left_panel() {
     _list->setSelectionMode(QAbstractItemView::SingleSelection);
     connect(_list, &QListWidget::currentItemChanged, this,
             [this](QListWidgetItem* current) { _on_current_changed(current); });
-    layout->addWidget(
-        named_label("LeftTitle", _tr("plugins_installed", "Installed Plugins"), panel));
+    QLabel* title = named_label("LeftTitle", _tr("plugins_installed", "Installed Plugins"), panel);
+    title->setBuddy(_list);
+    _list->setAccessibleName(title->text());
+    layout->addWidget(title);
     layout->addWidget(_list, 1);
     return panel;
 }
@@ -190,7 +190,8 @@ QWidget* PluginManagerDialog::_build_settings_page() {
     _hint = new QLabel(page);
     _hint->setAlignment(Qt::AlignCenter);
     _hint->setWordWrap(true);
-    _hint->setStyleSheet(QStringLiteral("color: #4a6a80; font-size: 12px;"));
+    _hint->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 12px;").arg(ink(Ink::PluginHint).name()));
     _scroll = new QScrollArea(page);
     _scroll->setFrameShape(QFrame::NoFrame);
     _scroll->setWidgetResizable(true);
@@ -233,7 +234,7 @@ void PluginManagerDialog::_refresh_list() {
     for (const PluginInfo& info : _manager.list_plugins()) {
         auto* item = new QListWidgetItem(info.name, _list);
         item->setData(Qt::UserRole, info.id);
-        item->setForeground(QColor(QLatin1String(info.enabled ? ENABLED_COLOUR : DISABLED_COLOUR)));
+        item->setForeground(ink(info.enabled ? Ink::PluginEnabled : Ink::PluginDisabled));
     }
 }
 

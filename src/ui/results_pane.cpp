@@ -335,6 +335,33 @@ void ResultsPane::export_csv() {
                       QStringLiteral("success"));
 }
 
+void ResultsPane::export_references(ExportFormat format, const QString& out_dir,
+                                    const QList<ImportedEntry>& originals) {
+    const QList<DownloadResult> results = _table->results();
+    if (results.isEmpty()) {
+        prompts::information(this, t(_lang, QStringLiteral("msg_no_data")),
+                             t(_lang, QStringLiteral("msg_no_results")));
+        return;
+    }
+    const bool ris = format == ExportFormat::Ris;
+    const QString start = QDir(out_dir).filePath(ris ? QStringLiteral("references.ris")
+                                                     : QStringLiteral("references.bib"));
+    const QString path = prompts::save_file_name(
+        this, t(_lang, QStringLiteral("export_refs_dialog")), start,
+        ris ? QStringLiteral("RIS (*.ris)") : QStringLiteral("BibTeX (*.bib)"));
+    if (path.isEmpty())
+        return;
+    if (const QString error = write_reference_export(path, results, format, originals);
+        !error.isEmpty()) {
+        _log->append_line(t(_lang, QStringLiteral("log_export_failed"),
+                            {{QStringLiteral("path"), path}, {QStringLiteral("error"), error}}),
+                          QStringLiteral("error"));
+        return;
+    }
+    _log->append_line(t(_lang, QStringLiteral("log_exported"), {{QStringLiteral("path"), path}}),
+                      QStringLiteral("success"));
+}
+
 void ResultsPane::tools_export_failed() {
     const QList<DownloadResult> failed = failed_only(_table->results());
     if (failed.isEmpty()) {

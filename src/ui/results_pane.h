@@ -5,6 +5,7 @@
 
 #include "engine/library_access.h"
 #include "engine/records.h"
+#include "importers/reference_export.h"
 #include "row_records.h"
 
 #include <QElapsedTimer>
@@ -61,6 +62,10 @@ public:
     void clear_results();
     // The results as CSV, and the failed DOIs as a list, to a file the user chooses.
     void export_csv();
+    // The results as a reference file with each saved PDF linked, asked for in a dialog that
+    // starts in out_dir; originals are the records the run's lines were imported from.
+    void export_references(ExportFormat format, const QString& out_dir,
+                           const QList<ImportedEntry>& originals);
     void tools_export_failed();
     void set_splitter_sizes(const QList<int>& sizes);
 

@@ -5,11 +5,13 @@
 #include "i18n.h"
 #include "result_facts.h"
 #include "row_actions.h"
+#include "theme_colours.h"
 
-#include <QColor>
+#include <QEvent>
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QStyledItemDelegate>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -19,14 +21,29 @@ namespace vellumark {
 
 namespace {
 
-const QString PENDING_COLOUR = QStringLiteral("#4a7099");
-const QString DOWNLOADING_COLOUR = QStringLiteral("#f0ad4e");
-const QString SUCCESS_COLOUR = QStringLiteral("#56d364");
-const QString FAILURE_COLOUR = QStringLiteral("#f47067");
-const QString SOURCE_COLOUR = QStringLiteral("#58a6ff");
-const QString TITLE_COLOUR = QStringLiteral("#a0b8d0");
-const QString RETRY_ALL_COLOUR = QStringLiteral("#f0ad4e");
-const QString RETRY_ONE_COLOUR = QStringLiteral("#c9a227");
+// A cell's colour by meaning, so that a theme switch can give it the new theme's value.
+constexpr int INK_ROLE = Qt::UserRole + 1;
+
+// DOIs, file names and source names read from the left in every language: in a mirrored table
+// the bidirectional algorithm would show a DOI's suffix before its prefix ("s41586/10.1038").
+class LeftToRightDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        if (option->direction == Qt::RightToLeft) {
+            option->direction = Qt::LeftToRight;
+            option->displayAlignment = Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter;
+        }
+    }
+};
+
+void paint(QTableWidgetItem* cell, Ink which) {
+    cell->setData(INK_ROLE, int(which));
+    cell->setForeground(ink(which));
+}
 
 // The widths the columns start with when the table is empty, at the window's default size with
 // the detail panel closed, and the bounds they keep to whatever their contents: at most the share
@@ -44,6 +61,8 @@ constexpr ColumnBounds CONTENT_COLUMNS[] = {
 // File/Error and Title share what the other columns leave, the file a little more than a third.
 constexpr int FILE_SHARE_PERCENT = 35;
 constexpr int FILE_LEAST = 80;
+// What File/Error may take of the rest to show its whole header.
+constexpr int FILE_HEADER_SHARE_PERCENT = 45;
 constexpr int ATTACHMENT_WIDTH = 36;
 
 // A tooltip for a text that may be cut at its column's edge.
@@ -69,6 +88,9 @@ ResultsTable::ResultsTable(QWidget* parent)
     setTabKeyNavigation(false);
 
     setObjectName(QStringLiteral("ResultsTable")); // its alternate row colour
+    auto* left_to_right = new LeftToRightDelegate(this);
+    for (const int column : {COL_DOI, COL_SOURCE, COL_FILE})
+        setItemDelegateForColumn(column, left_to_right);
     setAccessibleName(QStringLiteral("Results"));
     QHeaderView* header = horizontalHeader();
     header->setSectionsMovable(true);
@@ -157,8 +179,11 @@ void ResultsTable::_share_width() {
         int rest = width;
         for (const int column : {COL_DOI, COL_STATUS, COL_SOURCE, COL_ATTACHMENT})
             rest -= header->sectionSize(column);
-        header->resizeSection(COL_FILE, std::max({std::min(FILE_LEAST, rest / 2),
-                                                  rest * FILE_SHARE_PERCENT / 100, 1}));
+        // At least its header's width where the rest allows it, the title keeping the larger part.
+        const int least = std::max(
+            std::min(FILE_LEAST, rest / 2),
+            std::min(header->sectionSizeHint(COL_FILE), rest * FILE_HEADER_SHARE_PERCENT / 100));
+        header->resizeSection(COL_FILE, std::max({least, rest * FILE_SHARE_PERCENT / 100, 1}));
     }
     _sharing = sharing;
 }
@@ -212,8 +237,26 @@ void ResultsTable::fit_status_column() {
     _sharing = true;
     horizontalHeader()->resizeSection(COL_STATUS,
                                       std::max(STATUS_COLUMN_WIDTH, needed + cell_padding));
+    _fit_headers();
     _sharing = false;
     _share_width();
+}
+
+// A column the user sizes is widened, never narrowed, to show its whole header in the language
+// and font in force.
+void ResultsTable::_fit_headers() {
+    constexpr int header_padding = 2 * 10 + 2; // the sheets' section padding and borders
+    QHeaderView* header = horizontalHeader();
+    header->ensurePolished();
+    const QFontMetrics metrics(header->font());
+    for (int column = 0; column < columnCount(); ++column) {
+        if (header->sectionResizeMode(column) == QHeaderView::Stretch)
+            continue;
+        const int needed =
+            metrics.horizontalAdvance(horizontalHeaderItem(column)->text()) + header_padding;
+        if (header->sectionSize(column) < needed)
+            header->resizeSection(column, needed);
+    }
 }
 
 QString ResultsTable::status_word(const DownloadResult& result) const {
@@ -232,7 +275,7 @@ int ResultsTable::append_pending(const QString& text, const QString& pending_wor
     _ids_by_text[text].append(id);
     insertRow(row);
     _cell(row, COL_DOI)->setText(text);
-    _set_status(row, pending_word, PENDING_COLOUR);
+    _set_status(row, pending_word, Ink::Pending);
     for (int column = COL_SOURCE; column < COLUMN_COUNT; ++column)
         _cell(row, column);
     return row;
@@ -249,6 +292,7 @@ void ResultsTable::clear_rows() {
     _failure = 0;
     setRowCount(0);
     emit rows_removed(gone);
+    _forget_paper(gone);
 }
 
 void ResultsTable::remove_rows(QList<int> rows) {
@@ -269,6 +313,14 @@ void ResultsTable::remove_rows(QList<int> rows) {
         removeRow(row);
     }
     emit rows_removed(gone);
+    _forget_paper(gone);
+}
+
+void ResultsTable::_forget_paper(const QList<RowId>& gone) {
+    if (_paper_row == 0 || !gone.contains(_paper_row))
+        return;
+    _paper_row = 0;
+    emit paper_removed();
 }
 
 int ResultsTable::row_of(RowId id) const {
@@ -312,10 +364,10 @@ int ResultsTable::row_awaiting_check(const DownloadResult& checked) const {
 
 void ResultsTable::show_downloading(int row, const QString& word) {
     _slots[row].started = true;
-    _set_status(row, word, DOWNLOADING_COLOUR);
+    _set_status(row, word, Ink::Downloading);
 }
 
-void ResultsTable::show_status(int row, const QString& word, const QString& colour) {
+void ResultsTable::show_status(int row, const QString& word, Ink colour) {
     _set_status(row, word, colour);
 }
 
@@ -327,13 +379,13 @@ void ResultsTable::show_result(int row, const DownloadResult& result, const QStr
     slot.started = true;
     _count(result, +1);
 
-    _set_status(row, status_word, result.success ? SUCCESS_COLOUR : FAILURE_COLOUR);
+    _set_status(row, status_word, result.success ? Ink::Succeeded : Ink::Failed);
     _show_line(row);
     QTableWidgetItem* source = _cell(row, COL_SOURCE);
     source->setText(result.source);
-    source->setForeground(QColor(SOURCE_COLOUR));
+    paint(source, Ink::Source);
     _show_file(row, {});
-    _cell(row, COL_TITLE)->setForeground(QColor(TITLE_COLOUR));
+    paint(_cell(row, COL_TITLE), Ink::Title);
     _show_title(row);
     _show_attachment(row);
     _show_facts(row);
@@ -460,11 +512,24 @@ QTableWidgetItem* ResultsTable::_cell(int row, int column) {
     return cell;
 }
 
-void ResultsTable::_set_status(int row, const QString& word, const QString& colour) {
+void ResultsTable::_set_status(int row, const QString& word, Ink colour) {
     QTableWidgetItem* status = _cell(row, COL_STATUS);
     status->setText(word);
-    status->setForeground(QColor(colour));
+    paint(status, colour);
     status->setToolTip(QString()); // a result's reasons stay only while its word is shown
+}
+
+void ResultsTable::changeEvent(QEvent* event) {
+    QTableWidget::changeEvent(event);
+    if (event->type() == QEvent::StyleChange)
+        _repaint_inks();
+}
+
+void ResultsTable::_repaint_inks() {
+    for (int row = 0; row < rowCount(); ++row)
+        for (int column = 0; column < columnCount(); ++column)
+            if (QTableWidgetItem* cell = item(row, column); cell && cell->data(INK_ROLE).isValid())
+                paint(cell, Ink(cell->data(INK_ROLE).toInt()));
 }
 
 void ResultsTable::_count(const DownloadResult& result, int delta) {
@@ -521,7 +586,7 @@ void ResultsTable::mark_retrying(const QList<RowId>& rows, bool single) {
     for (const RowId id : rows)
         if (const int row = row_of(id); row >= 0)
             _set_status(row, _tr(QStringLiteral("retrying_text")),
-                        single ? RETRY_ONE_COLOUR : RETRY_ALL_COLOUR);
+                        single ? Ink::RetryOne : Ink::RetryAll);
 }
 
 void ResultsTable::_on_selection_changed() {
@@ -529,6 +594,7 @@ void ResultsTable::_on_selection_changed() {
     if (rows.isEmpty())
         return;
     const int row = rows.first().row();
+    _paper_row = row_id(row);
     // A row with a result names its paper by the result: a title line's row shows the title in
     // its DOI column, and a translated row shows the translation in its title column.
     if (const auto& held = result(row); held && !held->doi.trimmed().isEmpty()) {

@@ -14,6 +14,7 @@
 #include "engine/records.h"
 #include "net/endpoints.h"
 #include "row_records.h"
+#include "theme_colours.h"
 
 #include <QHash>
 #include <QList>
@@ -48,7 +49,8 @@ public:
     // table's width and contents.
     QList<int> resized_columns() const;
     void set_resized_columns(const QList<int>& columns);
-    // Widens the status column to the status words in the font in force.
+    // Widens the status column to the status words in the font in force, and every column the
+    // user sizes to its header.
     void fit_status_column();
 
     QString status_word(const DownloadResult& result) const;
@@ -92,7 +94,7 @@ public:
 
     void show_downloading(int row, const QString& word);
     // Any other word in the status column, in the given colour (a retry's "Retrying").
-    void show_status(int row, const QString& word, const QString& colour);
+    void show_status(int row, const QString& word, Ink colour);
     // Stores the result in the row's slot, replacing what was there, and fills its cells.
     void show_result(int row, const DownloadResult& result, const QString& status_word);
     // Gives the row's result a translated title, or takes it away (nullopt), and shows it.
@@ -112,11 +114,14 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 signals:
     void rows_removed(const QList<vellumark::RowId>& rows);
     // The paper of the row just selected.
     void paper_selected(const QString& doi, const QString& title);
+    // The row whose paper was last selected is gone (removed, or the table cleared).
+    void paper_removed();
 
 private:
     struct Slot {
@@ -127,7 +132,9 @@ private:
     };
 
     QTableWidgetItem* _cell(int row, int column);
-    void _set_status(int row, const QString& word, const QString& colour);
+    void _set_status(int row, const QString& word, Ink colour);
+    // Gives every coloured cell its colour in the theme now installed.
+    void _repaint_inks();
     void _show_line(int row);
     void _show_file(int row, const QString& check);
     void _show_title(int row);
@@ -142,12 +149,15 @@ private:
     void _share_width();
     void _share_width_soon();
     void _on_section_resized(int column);
+    void _forget_paper(const QList<RowId>& gone);
+    void _fit_headers();
 
     // Rows are only ever appended or removed, so identities grow from the top row down and a
     // row is found from its identity by bisection.
     QList<Slot> _slots;
     QHash<QString, QList<RowId>> _ids_by_text;
     RowId _last_id = 0;
+    RowId _paper_row = 0; // none
     int _success = 0;
     int _failure = 0;
     QString _lang = QStringLiteral("en");

@@ -3,7 +3,9 @@
 #include "dialog_parts.h"
 #include "engine/library_access.h"
 #include "i18n.h"
+#include "named_combo_box.h"
 #include "prompts.h"
+#include "theme_colours.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -84,12 +86,12 @@ QWidget* SettingsDialog::_build_general_page(const SettingsView& current) {
     auto* page = new QWidget(this);
     QVBoxLayout* layout = page_layout(page);
 
-    _lang_combo = new QComboBox(page);
+    _lang_combo = new NamedComboBox(page);
     for (const LanguageName& language : LANG_NAMES())
         _lang_combo->addItem(language.name, language.code);
     select_data(_lang_combo, current.lang());
 
-    _theme_combo = new QComboBox(page);
+    _theme_combo = new NamedComboBox(page);
     for (const char* theme : {"dark", "light", "system"})
         _theme_combo->addItem(_tr(QStringLiteral("theme_") + QLatin1String(theme)),
                               QString::fromLatin1(theme));
@@ -102,13 +104,14 @@ QWidget* SettingsDialog::_build_general_page(const SettingsView& current) {
     _threads->setStyleSheet(
         QStringLiteral("QSpinBox::up-button, QSpinBox::down-button { width: 16px; }"));
 
-    layout->addWidget(named_label(QStringLiteral("SectionLabel"), _tr("language_lbl"), page));
+    QWidget* folder_row = _build_folder_row(current.out_dir());
+    layout->addWidget(caption_for(_tr("language_lbl"), _lang_combo, page));
     layout->addWidget(_lang_combo);
-    layout->addWidget(named_label(QStringLiteral("SectionLabel"), _tr("menu_theme"), page));
+    layout->addWidget(caption_for(_tr("menu_theme"), _theme_combo, page));
     layout->addWidget(_theme_combo);
-    layout->addWidget(named_label(QStringLiteral("SectionLabel"), _tr("save_folder"), page));
-    layout->addWidget(_build_folder_row(current.out_dir()));
-    layout->addWidget(named_label(QStringLiteral("SectionLabel"), _tr("parallel"), page));
+    layout->addWidget(caption_for(_tr("save_folder"), _out_dir, page));
+    layout->addWidget(folder_row);
+    layout->addWidget(caption_for(_tr("parallel"), _threads, page));
     layout->addWidget(_threads);
     _skip_existing = new QCheckBox(_tr(QStringLiteral("skip_existing_lbl")), page);
     _skip_existing->setChecked(current.skip_existing());
@@ -121,6 +124,9 @@ QWidget* SettingsDialog::_build_folder_row(const QString& folder) {
     auto* row = new QWidget(this);
     _out_dir = new QLineEdit(folder, row);
     auto* browse = new QPushButton(QStringLiteral("..."), row);
+    // Its caption is only an ellipsis: a screen reader and a tooltip say what it does.
+    browse->setAccessibleName(_tr("browse_dialog"));
+    browse->setToolTip(_tr("browse_dialog"));
     browse->setFixedWidth(36);
     // The sheets' side padding would leave no room for the caption in 36 pixels.
     browse->setStyleSheet(QStringLiteral("padding-left: 0; padding-right: 0;"));
@@ -142,10 +148,10 @@ QWidget* SettingsDialog::_build_network_page(const Settings& current) {
     _proxy = line_edit(view.proxy(), QString::fromLatin1(PROXY_EXAMPLE), page);
     const QString placeholder_email = QString::fromLatin1(config::PLACEHOLDER_EMAIL);
     _email = line_edit(view.email(), placeholder_email, page);
-    layout->addWidget(named_label(QStringLiteral("SectionLabel"), _tr("proxy_lbl"), page));
+    layout->addWidget(caption_for(_tr("proxy_lbl"), _proxy, page));
     layout->addWidget(_proxy);
     _add_library_fields(layout, view);
-    layout->addWidget(named_label(QStringLiteral("SectionLabel"), _tr("email_lbl"), page));
+    layout->addWidget(caption_for(_tr("email_lbl"), _email, page));
     layout->addWidget(_email);
     _source_pause = new QCheckBox(_tr(QStringLiteral("source_pause_lbl")), page);
     _source_pause->setChecked(view.source_pause());
@@ -157,11 +163,6 @@ QWidget* SettingsDialog::_build_network_page(const Settings& current) {
     _add_key_field(layout, current, "openalex_key", "openalex_key_lbl", "OpenAlex API Key");
 
     _show_keys_box = new QCheckBox(literal_caption(_tr("show_keys")), page);
-    // Neither sheet styles check boxes; this box stays visible on both backgrounds.
-    _show_keys_box->setStyleSheet(QStringLiteral(
-        "QCheckBox::indicator { width: 12px; height: 12px; border: 1px solid #4a7099;"
-        " border-radius: 3px; background: transparent; }"
-        " QCheckBox::indicator:checked { background: #58a6ff; }"));
     connect(_show_keys_box, &QCheckBox::toggled, this, [this](bool on) { _show_keys(on); });
     layout->addWidget(_show_keys_box);
     layout->addStretch();
@@ -176,12 +177,12 @@ void SettingsDialog::_add_library_fields(QVBoxLayout* page, const SettingsView& 
         line_edit(current.proxy_prefix(), QString::fromLatin1(PROXY_PREFIX_EXAMPLE), parent);
     _library_problem = new QLabel(parent);
     _library_problem->setObjectName(QStringLiteral("SettingsProblem"));
-    _library_problem->setStyleSheet(QStringLiteral("color: #f47067;"));
+    _library_problem->setStyleSheet(QStringLiteral("color: %1;").arg(ink(Ink::DialogError).name()));
     _library_problem->setWordWrap(true);
     _library_problem->hide();
-    page->addWidget(named_label(QStringLiteral("SectionLabel"), _tr("link_resolver_lbl"), parent));
+    page->addWidget(caption_for(_tr("link_resolver_lbl"), _link_resolver, parent));
     page->addWidget(_link_resolver);
-    page->addWidget(named_label(QStringLiteral("SectionLabel"), _tr("proxy_prefix_lbl"), parent));
+    page->addWidget(caption_for(_tr("proxy_prefix_lbl"), _proxy_prefix, parent));
     page->addWidget(_proxy_prefix);
     page->addWidget(_library_problem);
 }
@@ -211,7 +212,7 @@ void SettingsDialog::_add_key_field(QVBoxLayout* page, const Settings& current, 
     // Masked text also cannot be copied out of the field, so a key never reaches the clipboard
     // by accident.
     edit->setEchoMode(QLineEdit::Password);
-    page->addWidget(named_label(QStringLiteral("SectionLabel"), _tr(caption_key), parent));
+    page->addWidget(caption_for(_tr(caption_key), edit, parent));
     page->addWidget(edit);
     _keys.push_back({setting, edit});
 }

@@ -1,12 +1,14 @@
 #include "stat_card.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 
 namespace vellumark {
 
-StatCard::StatCard(const QString& caption, const QString& colour, QWidget* parent)
-    : QFrame(parent) {
+StatCard::StatCard(const QString& caption, Ink colour, QWidget* parent)
+    : QFrame(parent)
+    , _colour(colour) {
     setObjectName(QStringLiteral("StatCard"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 10, 12, 10);
@@ -14,7 +16,7 @@ StatCard::StatCard(const QString& caption, const QString& colour, QWidget* paren
     num_lbl = new QLabel(QStringLiteral("0"), this);
     num_lbl->setObjectName(QStringLiteral("StatNum"));
     num_lbl->setAlignment(Qt::AlignCenter);
-    num_lbl->setStyleSheet(QStringLiteral("color: ") + colour + QLatin1Char(';'));
+    _paint_number();
     _caption = new QLabel(caption, this);
     _caption->setObjectName(QStringLiteral("StatLabel"));
     _caption->setAlignment(Qt::AlignCenter);
@@ -33,6 +35,18 @@ void StatCard::set_value(int v) {
 void StatCard::_update_label(const QString& text) {
     _caption->setText(text);
     _update_accessible_name();
+}
+
+void StatCard::changeEvent(QEvent* event) {
+    QFrame::changeEvent(event);
+    if (event->type() == QEvent::StyleChange)
+        _paint_number();
+}
+
+void StatCard::_paint_number() {
+    const QString sheet = QStringLiteral("color: %1;").arg(ink(_colour).name());
+    if (num_lbl->styleSheet() != sheet)
+        num_lbl->setStyleSheet(sheet);
 }
 
 void StatCard::_update_accessible_name() {

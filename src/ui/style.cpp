@@ -46,4 +46,8 @@ void install_theme_sheet(const QString& effective) {
         qApp->setStyleSheet(sheet);
 }
 
+QString installed_theme() {
+    return qApp->styleSheet() == STYLE_LIGHT() ? QStringLiteral("light") : QStringLiteral("dark");
+}
+
 } // namespace vellumark

@@ -18,4 +18,7 @@ QString effective_theme(const QString& theme);
 // builds its widgets.
 void install_theme_sheet(const QString& effective);
 
+// The effective theme whose sheet is installed: "light", or "dark" for any other sheet.
+QString installed_theme();
+
 } // namespace vellumark

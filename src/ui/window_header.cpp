@@ -28,9 +28,9 @@ WindowHeader::WindowHeader(QWidget* parent)
     layout->addStretch();
     layout->addSpacing(16);
 
-    _stat_total = new StatCard(QStringLiteral("TOTAL"), QStringLiteral("#58a6ff"), this);
-    _stat_success = new StatCard(QStringLiteral("SUCCESS"), QStringLiteral("#56d364"), this);
-    _stat_failed = new StatCard(QStringLiteral("FAILED"), QStringLiteral("#f47067"), this);
+    _stat_total = new StatCard(QStringLiteral("TOTAL"), Ink::CardTotal, this);
+    _stat_success = new StatCard(QStringLiteral("SUCCESS"), Ink::CardSucceeded, this);
+    _stat_failed = new StatCard(QStringLiteral("FAILED"), Ink::CardFailed, this);
     for (StatCard* card : {_stat_total, _stat_success, _stat_failed}) {
         card->setFixedWidth(100);
         layout->addWidget(card);

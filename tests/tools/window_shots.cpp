@@ -81,8 +81,14 @@ bool shoot_theme(const QString& theme, const QDir& out, const WindowShotPlan& pl
     test::TempWorkspace workspace;
     test::FakeWorld world;
     plan.routes(world);
-    const QRect g = plan.geometry;
-    Json settings{{"lang", "en"},
+    // A look at another language or size: VELLUMARK_SHOT_LANG=ar VELLUMARK_SHOT_SIZE=1024x700.
+    QRect g = plan.geometry;
+    if (const QStringList size = qEnvironmentVariable("VELLUMARK_SHOT_SIZE").split(u'x');
+        size.size() == 2)
+        g.setSize(QSize(size[0].toInt(), size[1].toInt()));
+    const std::string lang =
+        qEnvironmentVariable("VELLUMARK_SHOT_LANG", QStringLiteral("en")).toStdString();
+    Json settings{{"lang", lang},
                   {"theme", theme.toStdString()},
                   {"window_geometry", Json::array({g.x(), g.y(), g.width(), g.height()})},
                   {"out_dir", workspace.out_dir().toStdString()},

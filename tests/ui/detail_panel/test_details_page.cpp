@@ -3,6 +3,7 @@
 
 #include "config.h"
 #include "i18n.h"
+#include "theme_colours.h"
 
 #include <QSignalSpy>
 #include <QTextCursor>
@@ -90,10 +91,10 @@ TEST_F(DetailPanelTest, FullRecordShowsEveryPartOfTheDetailsPage) {
     EXPECT_TRUE(text.contains("3. Poe P.\n1999"));
     EXPECT_TRUE(text.contains("4. untitled"));
     EXPECT_TRUE(format_of("untitled").fontItalic());
-    EXPECT_EQ(colour_of("untitled"), "#2a4060");
+    EXPECT_EQ(colour_of("untitled"), ink(Ink::DetailUntitled, "dark").name());
 
     EXPECT_FALSE(download_button()->isHidden());
-    EXPECT_EQ(download_button()->text(), "Download All Citations  (4)");
+    EXPECT_EQ(download_button()->toolTip(), "Download All Citations  (4)");
 }
 
 TEST_F(DetailPanelTest, ClickingADoiLinkOpensTheResolverAndLeavesThePage) {
@@ -185,7 +186,7 @@ TEST_F(DetailPanelTest, LoadingPageShowsTheHintCutTo80CharactersWithAnglesEscape
     const QString hint = "<i>" + QString(90, 'h');
     panel.set_literature("10.1000/slow", hint);
     EXPECT_EQ(page_text(), "Loading...\n" + hint.left(80));
-    EXPECT_EQ(colour_of("hhh"), "#2a4a6a");
+    EXPECT_EQ(colour_of("hhh"), ink(Ink::DetailHint, "dark").name());
     gate.open();
     wait_idle();
 }
@@ -207,7 +208,7 @@ TEST_F(DetailPanelTest, CountLineButtonAndQueuedDoisFollowTheReferenceList) {
     panel.set_literature("10.1000/many");
     wait_idle();
     EXPECT_TRUE(page_text().contains("References (25 with DOI: 10)")) << page_text().toStdString();
-    EXPECT_EQ(download_button()->text(), "Download All Citations  (25)");
+    EXPECT_EQ(download_button()->toolTip(), "Download All Citations  (25)");
 
     QSignalSpy queued(&panel, &LiteratureDetailPanel::download_citations);
     QTest::mouseClick(download_button(), Qt::LeftButton);
@@ -215,10 +216,12 @@ TEST_F(DetailPanelTest, CountLineButtonAndQueuedDoisFollowTheReferenceList) {
     EXPECT_EQ(queued.at(0).at(0).toStringList(), expected);
     EXPECT_TRUE(prompts::take_shown().isEmpty());
 
-    // After a language change the button reads its bare text; the page keeps its labels.
+    // After a language change the button and the page read the new language; the count stays.
     panel.set_lang("de");
-    EXPECT_EQ(download_button()->text(), t("de", "detail_dl_citations"));
-    EXPECT_TRUE(page_text().contains("with DOI"));
+    EXPECT_TRUE(download_button()->toolTip().startsWith(t("de", "detail_dl_citations")));
+    EXPECT_TRUE(download_button()->toolTip().endsWith("(25)"));
+    EXPECT_TRUE(page_text().contains(t("de", "detail_with_doi")));
+    EXPECT_FALSE(page_text().contains("with DOI"));
 }
 
 TEST_F(DetailPanelTest, AHugeReferenceListShowsItsFirstPartAndSaysHowManyMore) {
@@ -248,7 +251,7 @@ TEST_F(DetailPanelTest, ReferencesWithoutAnyDoiShowTheButtonAndAMessageOnClick) 
                                        {"reference", {{{"article-title", "A"}}, {{"year", "1"}}}}});
     panel.set_literature("10.1000/nodoi");
     wait_idle();
-    EXPECT_EQ(download_button()->text(), "Download All Citations  (2)");
+    EXPECT_EQ(download_button()->toolTip(), "Download All Citations  (2)");
     QSignalSpy queued(&panel, &LiteratureDetailPanel::download_citations);
     QTest::mouseClick(download_button(), Qt::LeftButton);
     EXPECT_EQ(queued.count(), 0);

@@ -1,6 +1,7 @@
 #include "i18n.h"
 #include "panel_fixture.h"
 #include "paper_fixture.h"
+#include "theme_colours.h"
 
 #include <QSignalSpy>
 
@@ -32,7 +33,7 @@ TEST_F(LocalPdfPageTest, FooterButtonOpensAPdfAndListsItsReferences) {
     EXPECT_TRUE(text.startsWith("Local PDF References\nReferences from local PDF (4 found)\n"
                                 "DOI identified: 1\n"))
         << text.toStdString();
-    EXPECT_EQ(colour_of("DOI identified"), "#4a7099");
+    EXPECT_EQ(colour_of("DOI identified"), ink(Ink::DetailLocalNote, "dark").name());
     for (qsizetype i = 0; i < refs.size(); ++i) {
         const QString item = QString("%1. %2\n%3").arg(i + 1).arg(refs[i].title, refs[i].year);
         EXPECT_TRUE(text.contains(item)) << item.toStdString() << " in " << text.toStdString();
@@ -40,7 +41,7 @@ TEST_F(LocalPdfPageTest, FooterButtonOpensAPdfAndListsItsReferences) {
     EXPECT_EQ(links(), QStringList{world.url("doi_resolver", refs[0].doi.toStdString())});
     EXPECT_TRUE(spinner()->isHidden());
 
-    EXPECT_EQ(download_button()->text(), "Download All Citations  (1)");
+    EXPECT_EQ(download_button()->toolTip(), "Download All Citations  (1)");
     QSignalSpy queued(&panel, &LiteratureDetailPanel::download_citations);
     QTest::mouseClick(download_button(), Qt::LeftButton);
     ASSERT_EQ(queued.count(), 1);

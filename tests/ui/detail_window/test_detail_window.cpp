@@ -2,6 +2,7 @@
 #include "paper_fixture.h"
 #include "stat_card.h"
 #include "support/window_fixture.h"
+#include "theme_colours.h"
 
 #include <QLabel>
 #include <QStatusBar>
@@ -109,7 +110,7 @@ TEST_F(DetailWindowTest, QueuedCitationsGoToTheInputAndAddRowsOnlyForNewDois) {
         EXPECT_FALSE(window->results_table()->result(row));
     }
     const QTableWidgetItem* status = window->results_table()->item(2, ResultsTable::COL_STATUS);
-    EXPECT_EQ(status->foreground().color().name(), "#4a7099");
+    EXPECT_EQ(status->foreground().color(), ink(Ink::Pending));
     for (int column : {ResultsTable::COL_SOURCE, ResultsTable::COL_FILE, ResultsTable::COL_TITLE,
                        ResultsTable::COL_ATTACHMENT})
         EXPECT_EQ(cell(2, column), QString());

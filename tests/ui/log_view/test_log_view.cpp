@@ -57,8 +57,14 @@ TEST_F(LogViewTest, LogLinesAreTextInTheColourOfTheirLevel) {
     EXPECT_EQ(log.document()->lastBlock().text(), QStringLiteral("<b>bold?</b>"));
     log.append_line(QStringLiteral("   ✓ a  b.pdf"), QStringLiteral("success"));
     EXPECT_EQ(log.document()->lastBlock().text(), QStringLiteral("   ✓ a  b.pdf"));
-    EXPECT_EQ(LogView::level_colour(QStringLiteral("nonsense")), QStringLiteral("#7fa8c8"));
-    EXPECT_EQ(LogView::level_colour(QStringLiteral("warn")), QStringLiteral("#c9a227"));
+    EXPECT_EQ(LogView::level_ink(QStringLiteral("nonsense")), Ink::LogInfo);
+    EXPECT_EQ(LogView::level_ink(QStringLiteral("warn")), Ink::LogWarn);
+    // A message of several lines keeps them, each in its level's colour.
+    log.append_line(QStringLiteral("first\nsecond"), QStringLiteral("error"));
+    const QTextBlock last = log.document()->lastBlock();
+    EXPECT_EQ(last.text(), QStringLiteral("second"));
+    EXPECT_EQ(last.previous().text(), QStringLiteral("first"));
+    EXPECT_EQ(last.begin().fragment().charFormat().foreground().color(), ink(Ink::LogError));
 }
 
 TEST_F(LogViewTest, AnEmptyLogOffersNothingButItsEntries) {

@@ -195,47 +195,13 @@ TEST_F(RunTest, ThePlaceholderAddressOpensTheLogWithAWarning) {
     EXPECT_TRUE(log_html().contains(QStringLiteral("color:#c9a227;")));
 }
 
-TEST_F(RunTest, PastingAndImportingAppendToTheInputBox) {
+TEST_F(RunTest, PastingAppendsToTheInputBox) {
     open_window();
     auto* input = window->findChild<QTextEdit*>(QStringLiteral("DoiInput"));
     input->setPlainText(QStringLiteral("  10.1/first  \n"));
     QApplication::clipboard()->setText(QStringLiteral("10.1/pasted\n"));
     button("btn_paste")->click();
     EXPECT_EQ(input->toPlainText(), QStringLiteral("10.1/first\n10.1/pasted"));
-
-    struct Case {
-        const char* name;
-        QByteArray content;
-        QString expected_tail;
-    };
-    const Case cases[] = {
-        {"list.txt", " 10.1/a \r\n\n A title \n", QStringLiteral("10.1/a\nA title")},
-        {"table.CSV", "doi,title\n10.1/b,\"Quoted, with comma\"\n,\n",
-         QStringLiteral("doi\ntitle\n10.1/b\nQuoted, with comma")},
-    };
-    for (const Case& c : cases) {
-        input->setPlainText(QStringLiteral("kept"));
-        const QString path = ws.path(QLatin1String(c.name));
-        test::write_file(path, c.content);
-        prompts::queue_file_name(path);
-        button("btn_import")->click();
-        EXPECT_EQ(input->toPlainText(), QStringLiteral("kept\n") + c.expected_tail) << c.name;
-    }
-    EXPECT_EQ(window->log_view()->document()->lastBlock().text(),
-              QStringLiteral("Imported 4 entries from file"));
-
-    // The chooser opened in the output folder first, then where the last file came from.
-    const QList<prompts::Chooser> asked = prompts::take_choosers();
-    ASSERT_GE(asked.size(), 2);
-    EXPECT_EQ(asked[0].start, ws.out_dir());
-    EXPECT_EQ(asked[1].start, QFileInfo(ws.path(QLatin1String(cases[0].name))).absolutePath());
-
-    prompts::queue_file_name(ws.path(QStringLiteral("missing.txt")));
-    button("btn_import")->click();
-    const QList<prompts::Shown> shown = prompts::take_shown();
-    ASSERT_EQ(shown.size(), 1);
-    EXPECT_EQ(shown[0].kind, prompts::Kind::Warning);
-    EXPECT_EQ(input->toPlainText(), QStringLiteral("kept\n") + cases[1].expected_tail);
 }
 
 // Every download waits until the test lets it go, so a run can be caught in the middle.

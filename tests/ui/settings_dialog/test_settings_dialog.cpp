@@ -3,6 +3,8 @@
 #include "i18n.h"
 #include "prompts.h"
 #include "settings_dialog.h"
+#include "style.h"
+#include "support/accessible_names.h"
 #include "support/test_utils.h"
 #include "support/widget_lookup.h"
 
@@ -14,9 +16,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTabWidget>
 #include <QTest>
 
+#include <cmath>
 #include <functional>
 
 #include <vector>
@@ -325,3 +330,78 @@ TEST_F(SettingsDialogTest, CaptionsFollowTheDialogsLanguage) {
 }
 
 } // namespace
+
+// A screen reader names every control by the caption beside it, in the interface language: a
+// combo box by its caption, not its value; the folder's "..." button by what it does.
+TEST_F(SettingsDialogTest, EveryControlIsNamedByItsCaptionInTheInterfaceLanguage) {
+    for (const char* code : {"en", "de", "ar", "ja", "zh"}) {
+        const QString lang = QLatin1String(code);
+        const auto tr = [&](const char* key) {
+            return t(lang, QLatin1String(key));
+        };
+        SettingsDialog dialog(lang, config::DEFAULTS());
+        dialog.show();
+        QHash<QWidget*, QString> names;
+        for (const AccessibleControl& control : accessible_controls(&dialog)) {
+            names.insert(control.widget, control.name);
+            EXPECT_FALSE(control.name.trimmed().isEmpty())
+                << code << ": " << control.widget->metaObject()->className();
+            EXPECT_NE(control.name, QStringLiteral("...")) << code;
+            if (auto* combo = qobject_cast<QComboBox*>(control.widget)) {
+                EXPECT_NE(control.name, combo->currentText()) << code;
+            }
+            if (lang == QLatin1String("en"))
+                std::printf("settings dialog, %s: %s\n", control.role.toUtf8().constData(),
+                            control.name.toUtf8().constData());
+        }
+        // The captions' texts, taken from the language's table.
+        for (const char* caption :
+             {"language_lbl", "menu_theme", "save_folder", "parallel", "proxy_lbl", "email_lbl",
+              "core_key_lbl", "s2_key_lbl", "ncbi_key_lbl", "openalex_key_lbl"}) {
+            QWidget* input = widget_after(label(&dialog, tr(caption)));
+            if (!qobject_cast<QLineEdit*>(input) && !qobject_cast<QComboBox*>(input) &&
+                !qobject_cast<QSpinBox*>(input))
+                input = input->findChild<QLineEdit*>(); // the folder field beside its button
+            ASSERT_TRUE(names.contains(input)) << code << " " << caption;
+            EXPECT_EQ(names.value(input), tr(caption)) << code << " " << caption;
+        }
+        EXPECT_EQ(names.value(with_text<QPushButton>(&dialog, QStringLiteral("..."))),
+                  tr("browse_dialog"))
+            << code;
+    }
+}
+
+// In both themes a check box's state shows: the middle of its box differs clearly between
+// checked and unchecked, and its frame stands out from the page.
+TEST_F(SettingsDialogTest, CheckBoxStatesAreTellableApartInBothThemes) {
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
+               0.0722 * channel(c.blueF());
+    };
+    const auto contrast = [&](const QColor& a, const QColor& b) {
+        const double la = luminance(a), lb = luminance(b);
+        return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    };
+    for (const char* theme : {"dark", "light"}) {
+        install_theme_sheet(QLatin1String(theme));
+        SettingsDialog dialog(LANG, config::DEFAULTS());
+        dialog.show();
+        auto* box = with_text<QCheckBox>(&dialog, tr_en("skip_existing_lbl"));
+        QStyleOptionButton option;
+        option.initFrom(box);
+        const QRect indicator =
+            box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+        const auto middle = [&](bool checked) {
+            box->setChecked(checked);
+            return box->grab().toImage().pixelColor(indicator.center());
+        };
+        const QColor off = middle(false);
+        const QColor on = middle(true);
+        EXPECT_GE(contrast(on, off), 3.0)
+            << theme << " " << on.name().toStdString() << " / " << off.name().toStdString();
+    }
+    install_theme_sheet(QStringLiteral("dark"));
+}

@@ -1,7 +1,9 @@
-// Every text colour of the application sheets and the detail page sheets against the backgrounds
-// it is drawn on reaches the WCAG 2 AA contrast: 4.5:1, or 3:1 for bold text of 14 pt (about 19
-// px) and more. Disabled looks are exempt, as WCAG exempts inactive controls.
+// Every text colour of the application sheets, the detail page sheets and the colours the code
+// draws with, against the backgrounds it is drawn on, reaches the WCAG 2 AA contrast: 4.5:1, or
+// 3:1 for bold text of 14 pt (about 19 px) and more. Disabled looks are exempt, as WCAG exempts
+// inactive controls.
 #include "style.h"
+#include "theme_colours.h"
 
 #include <gtest/gtest.h>
 
@@ -101,7 +103,10 @@ QList<Pair> pairs_of(const QString& sheet, const QString& base_selector) {
     QColor bar_text = base_text;
     QList<Pair> pairs;
     for (const Rule& rule : rules) {
-        if (rule.selector.contains(QLatin1String(":disabled")))
+        // A check box's indicator holds no text; the settings dialog's tests check that its two
+        // states differ clearly.
+        if (rule.selector.contains(QLatin1String(":disabled")) ||
+            rule.selector.contains(QLatin1String("::indicator")))
             continue;
         QList<QColor> texts = colours_in(rule.properties.value(QStringLiteral("color")));
         QList<QColor> backgrounds = background_of(rule);
@@ -161,6 +166,78 @@ TEST(Contrast, EveryTextColourOfEverySheetIsReadableOnItsBackground) {
                 << pair.text.name().toStdString() << " on " << pair.background.name().toStdString();
         }
         std::printf("lowest contrast, %s: %.2f\n", sheet.name, lowest);
+    }
+}
+
+// The backgrounds of a surface, read from the theme's sheets, so that a later change of a sheet's
+// background is checked against the code's colours too.
+QList<QColor> surface_backgrounds(Surface surface, const QString& theme) {
+    const bool light = theme == QLatin1String("light");
+    const QString sheet = light ? STYLE_LIGHT() : STYLE_DARK();
+    const QString page = resource_text(light ? QStringLiteral(":/styles/detail_light.css")
+                                             : QStringLiteral(":/styles/detail_dark.css"));
+    struct Source {
+        const QString& sheet;
+        const char* selector;
+        const char* property;
+    };
+    QList<Source> sources;
+    switch (surface) {
+    case Surface::Window:
+        sources = {{sheet, "QWidget", "background"}};
+        break;
+    case Surface::Table:
+        sources = {{sheet, "QTableWidget", "background"},
+                   {sheet, "QTableWidget#ResultsTable", "alternate-background-color"}};
+        break;
+    case Surface::Log:
+        sources = {{sheet, "QTextEdit#LogOutput", "background"}};
+        break;
+    case Surface::Card:
+        sources = {{sheet, "#StatCard", "background"}};
+        break;
+    case Surface::Page:
+        sources = {{page, "body", "background"}};
+        break;
+    }
+    QList<QColor> backgrounds;
+    for (const Source& source : sources)
+        for (const Rule& rule : rules_of(source.sheet))
+            if (rule.selector == QLatin1String(source.selector))
+                backgrounds << colours_in(rule.properties.value(QLatin1String(source.property)));
+    return backgrounds;
+}
+
+TEST(Contrast, EveryColourTheCodeDrawsIsReadableOnItsSurfaceInBothThemes) {
+    for (const char* theme : {"dark", "light"}) {
+        double lowest = 100;
+        for (const InkValue& value : INK_VALUES()) {
+            const QColor text = ink(value.ink, QLatin1String(theme));
+            ASSERT_TRUE(text.isValid()) << theme << " " << int(value.ink);
+            const QList<QColor> backgrounds = surface_backgrounds(value.surface, theme);
+            ASSERT_FALSE(backgrounds.isEmpty()) << theme << " surface " << int(value.surface);
+            for (const QColor& background : backgrounds) {
+                const double ratio = contrast(text, background);
+                lowest = std::min(lowest, ratio);
+                EXPECT_GE(ratio, value.large ? LARGE_TEXT : NORMAL_TEXT)
+                    << theme << ": colour " << int(value.ink) << " " << text.name().toStdString()
+                    << " on " << background.name().toStdString();
+            }
+        }
+        std::printf("lowest contrast, code colours %s: %.2f\n", theme, lowest);
+    }
+}
+
+// Each colour keeps its hue from one theme to the other: only its lightness is changed.
+TEST(Contrast, EveryColourTheCodeDrawsKeepsItsHueInBothThemes) {
+    constexpr int HUE_TOLERANCE = 12;
+    for (const InkValue& value : INK_VALUES()) {
+        const QColor dark = ink(value.ink, QStringLiteral("dark"));
+        const QColor light = ink(value.ink, QStringLiteral("light"));
+        const int apart = std::abs(dark.hslHue() - light.hslHue());
+        EXPECT_LE(std::min(apart, 360 - apart), HUE_TOLERANCE)
+            << int(value.ink) << " " << dark.name().toStdString() << " / "
+            << light.name().toStdString();
     }
 }
 

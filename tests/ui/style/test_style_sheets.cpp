@@ -48,12 +48,12 @@ std::string theme_name(const testing::TestParamInfo<Theme>& info) {
 }
 
 TEST(StyleSheets, BothListTheSameRulesInTheSameOrder) {
-    // 31 rules on widget types (15 groups with their states and sub-controls) and 47 on object
+    // 33 rules on widget types (16 groups with their states and sub-controls) and 47 on object
     // names (38 names with their states), plus 8 for the scroll bars.
     const QStringList dark = rule_selectors(STYLE_DARK());
     // and one for the disabled coloured buttons, one for the vertical separator, two for the
     // focus frames
-    EXPECT_EQ(dark.size(), 90);
+    EXPECT_EQ(dark.size(), 92);
     EXPECT_TRUE(dark.contains(QStringLiteral("#DialogSep[vertical=\"true\"]")));
     EXPECT_EQ(rule_selectors(STYLE_LIGHT()), dark);
     EXPECT_EQ(dark.first(), QStringLiteral("QWidget"));

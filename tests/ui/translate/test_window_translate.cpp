@@ -2,6 +2,7 @@
 #include "support/held_replies.h"
 #include "support/test_utils.h"
 #include "support/window_fixture.h"
+#include "theme_colours.h"
 
 #include <QHeaderView>
 #include <QStatusBar>
@@ -101,7 +102,8 @@ TEST_F(WindowTranslateTest, TitlesAreTranslatedIntoTheInterfaceLanguageAndRestor
         EXPECT_EQ(window->results_table()->result(2)->title, QStringLiteral("Cell biology"));
         EXPECT_TRUE(window->log_view()->toPlainText().contains(
             QStringLiteral("✓ Translated: Deep learning → ") + to + "Deep learning"));
-        EXPECT_TRUE(window->log_view()->toHtml().contains(QStringLiteral("color:#4a6a80;")));
+        EXPECT_TRUE(window->log_view()->toHtml().contains(
+            QStringLiteral("color:%1;").arg(ink(Ink::LogDim).name())));
 
         choose("ctx_restore_title"); // nothing selected: every row, counted translated or not
         EXPECT_EQ(window->statusBar()->currentMessage(), QStringLiteral("Restored 3 title(s)"));

@@ -1,0 +1,103 @@
+// The window in every language at its default size: Arabic mirrors the layout, and no header of
+// the results table is cut.
+#include "i18n.h"
+#include "results_table.h"
+#include "support/window_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QMenu>
+#include <QPainter>
+#include <QStyledItemDelegate>
+
+using namespace vellumark;
+using namespace vellumark::test;
+
+namespace {
+
+TEST_F(WindowTest, ArabicMirrorsTheWindowAndEveryOtherLanguageReadsFromTheLeft) {
+    for (const LanguageName& language : LANG_NAMES()) {
+        write_settings({{"lang", language.code.toStdString()}});
+        open_window();
+        window->show();
+        const bool arabic = language.code == QLatin1String("ar");
+        const Qt::LayoutDirection expected = arabic ? Qt::RightToLeft : Qt::LeftToRight;
+        EXPECT_EQ(QGuiApplication::layoutDirection(), expected) << language.code.toStdString();
+        EXPECT_EQ(window->layoutDirection(), expected) << language.code.toStdString();
+        for (QMenu* menu : window->menuBar()->findChildren<QMenu*>())
+            EXPECT_EQ(menu->layoutDirection(), expected) << language.code.toStdString();
+        window.reset();
+    }
+    // A switch from the menu mirrors the open window, and a switch back undoes it.
+    write_settings({{"lang", "en"}});
+    open_window();
+    menu_action(QStringLiteral("العربية"))->trigger();
+    EXPECT_EQ(window->layoutDirection(), Qt::RightToLeft);
+    menu_action(QStringLiteral("English"))->trigger();
+    EXPECT_EQ(window->layoutDirection(), Qt::LeftToRight);
+}
+
+// The detail panel is closed: the title column has what the others leave, and the widths
+// start from those of the window's default size without the panel.
+TEST_F(WindowTest, NoHeaderOfTheResultsTableIsCutAtTheDefaultSizeInAnyLanguage) {
+    for (const LanguageName& language : LANG_NAMES()) {
+        write_settings({{"lang", language.code.toStdString()}, {"detail_panel_visible", false}});
+        open_window();
+        window->show();
+        QCoreApplication::processEvents();
+        QHeaderView* header = window->results_table()->horizontalHeader();
+        const QFontMetrics metrics = header->fontMetrics();
+        for (int column = 0; column < header->count(); ++column) {
+            const QString text = window->results_table()->horizontalHeaderItem(column)->text();
+            // The text and the sheet's padding of 10 pixels on either side.
+            EXPECT_LE(metrics.horizontalAdvance(text) + 20, header->sectionSize(column))
+                << language.code.toStdString() << " column " << column << " \""
+                << text.toStdString() << "\" in " << header->sectionSize(column);
+        }
+        window.reset();
+    }
+}
+
+} // namespace
+
+namespace {
+
+// A cell as the table's delegate for its column paints it, or as a plain delegate does.
+QImage painted_cell(QAbstractItemDelegate& delegate, QTableWidget& table, int row, int column,
+                    Qt::LayoutDirection direction) {
+    QStyleOptionViewItem option;
+    option.initFrom(&table);
+    option.direction = direction;
+    option.rect = QRect(0, 0, 260, 30);
+    option.font = table.font();
+    option.fontMetrics = table.fontMetrics();
+    QImage image(option.rect.size(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    delegate.paint(&painter, option, table.model()->index(row, column));
+    return image;
+}
+
+} // namespace
+
+// In a mirrored table a DOI keeps its order ("10.1038/abc", not "abc/10.1038"), set at the
+// cell's right edge.
+TEST_F(WindowTest, InArabicADoiReadsFromTheLeftAtTheRightOfItsCell) {
+    write_settings({{"lang", "ar"}});
+    open_window();
+    ResultsTable& table = *window->results_table();
+    const int row = table.append_pending(QStringLiteral("10.1038/abc"), QStringLiteral("..."));
+    QStyledItemDelegate plain;
+    const QImage mirrored = painted_cell(*table.itemDelegateForColumn(ResultsTable::COL_DOI), table,
+                                         row, ResultsTable::COL_DOI, Qt::RightToLeft);
+    // What a reader from the left sees, moved to the right edge.
+    table.item(row, ResultsTable::COL_DOI)
+        ->setTextAlignment(Qt::AlignAbsolute | Qt::AlignRight | Qt::AlignVCenter);
+    const QImage expected = painted_cell(plain, table, row, ResultsTable::COL_DOI, Qt::LeftToRight);
+    const QImage reordered =
+        painted_cell(plain, table, row, ResultsTable::COL_DOI, Qt::RightToLeft);
+    EXPECT_EQ(mirrored, expected);
+    EXPECT_NE(reordered, expected); // a plain delegate shows the fault
+}
