@@ -288,7 +288,9 @@ TEST(ReferenceImport, UnreadableAndForeignFilesAreNamedWithTheFormatsRead) {
     EXPECT_TRUE(absent.error.contains(missing)) << absent.error.toStdString();
 
     const QString pdf = ws.path(QStringLiteral("paper.bib"));
-    test::write_file(pdf, QByteArray("%PDF-1.4\n\0\0\x01binary", 20));
+    static constexpr char binary[] = "%PDF-1.4\n\0\0\x01"
+                                     "binary";
+    test::write_file(pdf, QByteArray(binary, sizeof binary - 1));
     const ReferenceImport foreign = import_reference_file(pdf);
     EXPECT_FALSE(foreign.ok());
     EXPECT_TRUE(foreign.error.contains(pdf)) << foreign.error.toStdString();

@@ -72,12 +72,15 @@ QString author_year_text(Dice& dice, int n, QString& doi) {
     for (int i = 0; i < count; ++i)
         authors
             << QStringLiteral("%1, %2.").arg(dice.pick(SURNAMES)).arg(QChar('A' + dice.below(26)));
-    QString text = authors.join(", ") + QStringLiteral(" (%1). ").arg(1950 + dice.below(70)) +
-                   title_of(dice) + ". " + dice.pick(JOURNALS) +
-                   QStringLiteral(", %1, %2-%3.")
-                       .arg(dice.below(90) + 1)
-                       .arg(dice.below(300) + 1)
-                       .arg(dice.below(300) + 301);
+    // One draw after the other, so that every compiler makes the same papers.
+    const QString pages = QStringLiteral(", %1, %2-%3.")
+                              .arg(dice.below(90) + 1)
+                              .arg(dice.below(300) + 1)
+                              .arg(dice.below(300) + 301);
+    const QString journal = dice.pick(JOURNALS);
+    const QString title = title_of(dice);
+    const QString year = QStringLiteral(" (%1). ").arg(1950 + dice.below(70));
+    QString text = authors.join(", ") + year + title + ". " + journal + pages;
     doi = dice.below(3) == 0 ? doi_of(dice, n) : QString();
     if (!doi.isEmpty())
         text += " doi:" + doi;
@@ -91,11 +94,13 @@ QString numbered_text(Dice& dice, int n, QString& doi) {
     for (int i = 0; i < count; ++i)
         authors
             << QStringLiteral("%1. %2").arg(QChar('A' + dice.below(26))).arg(dice.pick(SURNAMES));
-    QString text = authors.join(", ") + ", " + title_of(dice) + ", " + dice.pick(JOURNALS) +
-                   QStringLiteral(" %1 (%2) %3.")
-                       .arg(dice.below(90) + 1)
-                       .arg(1950 + dice.below(70))
-                       .arg(dice.below(900) + 1);
+    const QString issue = QStringLiteral(" %1 (%2) %3.")
+                              .arg(dice.below(90) + 1)
+                              .arg(1950 + dice.below(70))
+                              .arg(dice.below(900) + 1);
+    const QString journal = dice.pick(JOURNALS);
+    const QString title = title_of(dice);
+    QString text = authors.join(", ") + ", " + title + ", " + journal + issue;
     doi = dice.below(2) == 0 ? doi_of(dice, n) : QString();
     if (!doi.isEmpty())
         text += " https://doi.org/" + doi;
@@ -314,11 +319,11 @@ LayoutPaper numbered_with_author_list_paper(int seed) {
     // The collaboration's author list, with a heading of its own that names references.
     set.line("The Collaboration", 12, 0, 16);
     set.line("References", 10, 0, 4);
-    for (int i = 0; i < 20; ++i)
-        set.line(QStringLiteral("%1. %2, University of %3")
-                     .arg(i + 1)
-                     .arg(dice.pick(SURNAMES), dice.pick(SURNAMES)),
-                 REF_SIZE);
+    for (int i = 0; i < 20; ++i) {
+        const QString place = dice.pick(SURNAMES);
+        const QString name = dice.pick(SURNAMES);
+        set.line(QStringLiteral("%1. %2, University of %3").arg(i + 1).arg(name, place), REF_SIZE);
+    }
     paper.pages = set.pages();
     return paper;
 }
