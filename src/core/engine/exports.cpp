@@ -3,7 +3,6 @@
 #include "text.h"
 
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringList>
 
 #include <algorithm>
@@ -62,20 +61,6 @@ QByteArray failed_doi_list(const QList<DownloadResult>& results, const LibraryAc
         out += (line + QLatin1Char('\n')).toUtf8();
     }
     return out;
-}
-
-QString write_whole_file(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return file.errorString();
-    if (file.write(bytes) != bytes.size()) {
-        const QString why = file.errorString();
-        file.cancelWriting();
-        return why;
-    }
-    if (!file.commit())
-        return file.errorString();
-    return {};
 }
 
 QString write_export_file(const QString& path, const QByteArray& bytes, ExportPath chosen) {

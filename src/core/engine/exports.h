@@ -4,6 +4,7 @@
 
 #include "engine/library_access.h"
 #include "engine/records.h"
+#include "whole_file.h"
 
 #include <QByteArray>
 #include <QList>
@@ -27,10 +28,6 @@ QByteArray csv_export(const QList<DownloadResult>& results);
 // and that address, quoted as a CSV cell when the separator is a comma.
 QByteArray failed_doi_list(const QList<DownloadResult>& results, const LibraryAccess& library = {},
                            QChar separator = QLatin1Char('\t'));
-
-// Replaces the file in one step, so a reader never sees it half-written. Returns an empty text
-// on success, otherwise the file system's description.
-QString write_whole_file(const QString& path, const QByteArray& bytes);
 
 // Whether the user picked the export's path in a file dialog, where a symbolic link is theirs to
 // choose; a path given any other way (a command line, a default) is not written through a link,
