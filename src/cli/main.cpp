@@ -1,5 +1,6 @@
 #include "cli/cli.h"
 #include "errors.h"
+#include "net/session.h"
 #include "text.h"
 
 #include <QCoreApplication>
@@ -78,6 +79,10 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationName(QStringLiteral("Vellumark"));
     QCoreApplication::setOrganizationName(QStringLiteral("Vellumark"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VELLUMARK_VERSION));
+    // On the main thread, before any worker: the TLS library keeps per-thread state for the
+    // thread that sets it up, and a worker's is freed only as that thread exits, which can be
+    // after the worker has been waited for and the program is already ending.
+    vellumark::init_http();
 
     QStringList args = QCoreApplication::arguments().mid(1);
     if (args.isEmpty() || args.first() == "--help" || args.first() == "-h") {

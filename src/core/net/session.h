@@ -87,7 +87,8 @@ QByteArray requote_url(const QString& url);
 QString refused_redirect(const QByteArray& from, const QByteArray& to, bool sends_secrets);
 
 // libcurl's global set-up, done once by the first session or cache share of the process, from
-// whichever thread makes it; the window thus does not pay for TLS until it first fetches.
+// whichever thread makes it; the window thus does not pay for TLS until it first fetches. The
+// command-line program calls it first thing on its main thread.
 void init_http();
 
 } // namespace vellumark
