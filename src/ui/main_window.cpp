@@ -177,6 +177,7 @@ void MainWindow::_connect_run() {
     connect(run, &RunController::controls_changed, this, &MainWindow::_show_run_controls);
     connect(run, &RunController::item_started, _pane, &ResultsPane::show_item_started);
     connect(run, &RunController::item_done, _pane, &ResultsPane::show_item_done);
+    connect(run, &RunController::duplicate_dropped, _pane, &ResultsPane::show_duplicate_dropped);
     connect(run, &RunController::retry_item_done, _pane, &ResultsPane::show_retry_item_done);
     connect(run, &RunController::item_checked, _pane, &ResultsPane::show_item_checked);
     connect(run, &RunController::log, _log, &LogView::append_line);

@@ -253,6 +253,19 @@ void ResultsPane::show_item_done(const DownloadResult& result) {
     _line_ended();
 }
 
+void ResultsPane::show_duplicate_dropped(const QString& line) {
+    const int row = _table->last_waiting_row(line);
+    if (row < 0)
+        return;
+    _table->remove_rows({row});
+    emit total_changed(_table->rowCount());
+    if (!_counting)
+        return;
+    _total = std::max(0, _total - 1);
+    _progress_bar->setMaximum(std::max(_total, 1));
+    _show_progress();
+}
+
 void ResultsPane::show_retry_item_done(const DownloadResult& result, RowId id) {
     if (const int row = _table->row_of(id); row >= 0)
         _table->show_result(row, result, _table->status_word(result));

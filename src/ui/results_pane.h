@@ -52,6 +52,9 @@ public:
     void show_retrying(const QList<RowId>& rows, bool single);
     void show_item_started(const QString& doi);
     void show_item_done(const DownloadResult& result);
+    // A line the run left out as a repeat of an earlier one: its row goes, and so does its place
+    // in the progress.
+    void show_duplicate_dropped(const QString& line);
     void show_retry_item_done(const DownloadResult& result, RowId row);
     void show_item_checked(const DownloadResult& result);
     // The end of a run: its counts in the log and the status bar; a complete run fills the bar,

@@ -351,6 +351,14 @@ int ResultsTable::row_for_result(const DownloadResult& result) const {
     return _first_waiting(_ids_by_text.value(result.doi), false);
 }
 
+int ResultsTable::last_waiting_row(const QString& text) const {
+    const QList<RowId> ids = _ids_by_text.value(text);
+    for (auto id = ids.crbegin(); id != ids.crend(); ++id)
+        if (const int row = row_of(*id); !_slots[row].result)
+            return row;
+    return -1;
+}
+
 int ResultsTable::row_awaiting_check(const DownloadResult& checked) const {
     for (const RowId id : _ids_by_text.value(checked.original) + _ids_by_text.value(checked.doi)) {
         const int row = row_of(id);

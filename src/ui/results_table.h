@@ -88,6 +88,9 @@ public:
     // `original`), else those showing its DOI; the first of them still waiting for a result,
     // else the first. -1 when there is none.
     int row_for_result(const DownloadResult& result) const;
+    // The last row of this text still waiting for a result (a repeat comes after the line it
+    // repeats); -1 when there is none.
+    int last_waiting_row(const QString& text) const;
 
     // The row whose slot holds the unchecked form of this checked result; -1 when there is none.
     int row_awaiting_check(const DownloadResult& checked) const;

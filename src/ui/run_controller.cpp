@@ -54,8 +54,12 @@ void RunController::start_download(const QStringList& lines) {
              QStringLiteral("info"));
     _set_controls({false, true, false, true});
     _begin(static_cast<int>(lines.size()));
-    DownloadWorker* worker = _prepare_worker(lines, SettingsView(_settings).threads());
+    DownloadWorker* worker = _prepare_worker(lines, SettingsView(_settings).threads(), false, true);
     connect(worker, &DownloadWorker::item_started, this, &RunController::item_started);
+    connect(worker, &DownloadWorker::duplicate_dropped, this, [this](const QString& line) {
+        ++_lines_ended; // dropped, not left undone by a stop
+        emit duplicate_dropped(line);
+    });
     connect(worker, &DownloadWorker::item_done, this, &RunController::_on_item_done);
     _thread->start();
 }
@@ -133,10 +137,11 @@ bool RunController::_open_journal(RunKind kind, const QStringList& lines) {
 // A worker on a new thread with what every run connects (checks, log, status, end); the caller
 // connects the reports its kind of run uses and starts the thread.
 DownloadWorker* RunController::_prepare_worker(const QStringList& lines, int threads,
-                                               bool keep_existing) {
+                                               bool keep_existing, bool drop_duplicates) {
     RunOptions options = RunOptions::from_settings(_settings, _plugins.get_all_sources());
     options.threads = threads;
     options.skip_existing = options.skip_existing || keep_existing;
+    options.drop_duplicates = drop_duplicates;
     options.source_pause = source_pause_of(_settings, _source_pause);
     _worker = std::make_unique<DownloadWorker>(lines, std::move(options));
     _thread = std::make_unique<QThread>();

@@ -86,6 +86,8 @@ signals:
     void retry_started(const QList<RowId>& rows, bool single);
     void controls_changed(const vellumark::RunControls& controls);
     void item_started(const QString& doi);
+    // A line of a new run left out because an earlier line gave its DOI: it gets no result.
+    void duplicate_dropped(const QString& line);
     void item_done(const vellumark::DownloadResult& result);
     void retry_item_done(const vellumark::DownloadResult& result, vellumark::RowId row);
     void item_checked(const vellumark::DownloadResult& result);
@@ -100,8 +102,11 @@ private:
     QString _tr(const QString& key, const TrArgs& args = {}) const { return t(_lang, key, args); }
     bool _open_journal(RunKind kind, const QStringList& lines);
     void _send_again(const QList<RetryLine>& lines, const QString& log_key, bool keep_existing);
+    // keep_existing: files already in the output folder are kept; drop_duplicates: a line whose
+    // DOI an earlier line gave is left out (a new run's, never a retry's, whose rows may share
+    // one).
     DownloadWorker* _prepare_worker(const QStringList& lines, int threads,
-                                    bool keep_existing = false);
+                                    bool keep_existing = false, bool drop_duplicates = false);
     void _set_controls(const RunControls& controls);
     void _begin(int lines);
     void _on_item_done(const DownloadResult& result);

@@ -113,14 +113,29 @@ TEST_F(RunTest, TheWindowAndTheCliWriteIdenticalRunLogs) {
               QString(from_window).replace(stamp, QStringLiteral("STAMP")));
 }
 
-TEST_F(RunTest, DuplicateLinesEachGetTheirOwnResult) {
+// A paper given again (in other letters, or as a PMID) runs once: its later lines leave the table
+// and the progress, and the log says how many went.
+TEST_F(RunTest, ALineWhoseDoiAnEarlierLineGaveRunsOnce) {
+    world.route("ncbi", "pmc/utils/idconv/v1\\.0/",
+                Reply::json(R"({"status":"ok","records":[{"pmid":123,"doi":"10.5555/OK1"}]})"));
     open_window();
-    start(QStringLiteral("10.5555/ok1\n10.5555/ok1\n"));
+    start(QStringLiteral("10.5555/ok1\n10.5555/closed\n10.5555/OK1\nPMID: 123\n"));
     ASSERT_TRUE(wait_for_run_end());
     ASSERT_EQ(rows(), 2);
+    EXPECT_EQ(cell(0, 0), QStringLiteral("10.5555/ok1"));
     EXPECT_EQ(cell(0, ResultsTable::COL_STATUS), QStringLiteral("Success"));
-    EXPECT_EQ(cell(1, ResultsTable::COL_STATUS), QStringLiteral("Success"));
+    EXPECT_EQ(cell(1, 0), QStringLiteral("10.5555/closed"));
     EXPECT_EQ(window->results_table()->results().size(), 2);
+    EXPECT_EQ(stat(0), QStringLiteral("2"));
+    const QProgressBar* bar = window->findChild<QProgressBar*>();
+    EXPECT_EQ(bar->maximum(), 2);
+    EXPECT_EQ(bar->value(), 2);
+    EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("ProgressLabel"))->text(),
+              QStringLiteral("2 / 2"));
+    EXPECT_TRUE(
+        log_html().contains(QStringLiteral("Duplicates dropped: 2 (the same DOI more than once)")));
+    EXPECT_EQ(run_log().count(QStringLiteral("] DOI: ")), 2);
+    EXPECT_EQ(world.requests("unpaywall").size(), 2u) << "each paper asked for once";
 }
 
 TEST_F(RunTest, AnUnresolvableTitleFailsInItsOwnRow) {
@@ -142,7 +157,7 @@ TEST_F(RunTest, ACompleteRunFillsTheBarWhateverBecameOfItsLines) {
         {"a title that resolves to nothing", "10.5555/ok1\nNobody knows this title\n10.5555/closed",
          3},
         {"titles only, none resolved", "Nobody knows this title\nNor this one", 2},
-        {"a line given twice", "10.5555/ok1\n10.5555/ok1\nNobody knows this title", 3},
+        {"a line given twice, run once", "10.5555/ok1\n10.5555/ok1\nNobody knows this title", 2},
     };
     open_window();
     for (const auto& c : cases) {

@@ -130,9 +130,13 @@ TEST_F(RunReportTest, TheSummaryTheCardsAndTheReportAgreeOnOneRun) {
     EXPECT_EQ(stat(0).toInt(), summary.succeeded + summary.failed);
     EXPECT_EQ(stat(1).toInt(), summary.succeeded);
     EXPECT_EQ(stat(2).toInt(), summary.failed);
-    // The report counts papers: the paper given twice was retrieved twice, and counts once.
-    EXPECT_EQ(summary.succeeded, page["retrieved"] + page["duplicates"]);
+    // The paper given twice ran once: one row, one result, and the report counts the line it
+    // dropped as a duplicate removed, as the log does.
+    EXPECT_EQ(summary.succeeded, page["retrieved"]);
     EXPECT_EQ(summary.failed, page["not_retrieved"] + page["unresolved"]);
+    EXPECT_EQ(page["lines_given"], summary.succeeded + summary.failed + page["duplicates"]);
+    EXPECT_TRUE(log_lines().contains(
+        QStringLiteral("Duplicates dropped: 1 (the same DOI more than once)")));
     for (FailureCategory category : failure_categories()) {
         const std::string text = failure_text(category).toStdString();
         const int on_page =
@@ -142,7 +146,7 @@ TEST_F(RunReportTest, TheSummaryTheCardsAndTheReportAgreeOnOneRun) {
     }
 
     // What the world was made to give, so that the three cannot agree on a wrong run.
-    EXPECT_EQ(summary.succeeded, 7);
+    EXPECT_EQ(summary.succeeded, 6);
     EXPECT_EQ(summary.failed, 5);
     EXPECT_EQ(summary.failures, (std::map<std::string, int>{{"no open-access copy known", 2},
                                                             {"open-access copy not retrievable", 1},
