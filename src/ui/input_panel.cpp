@@ -197,10 +197,10 @@ void InputPanel::_take_import(const ReferenceImport& imported) {
     const QStringList lines = imported.lines();
     append_lines(lines);
     _imported.append(imported.entries);
-    for (const QString& line : import_report(imported))
+    const QStringList report = import_report(imported, _lang);
+    emit log(report.first(), QStringLiteral("info"));
+    for (const QString& line : report.mid(1))
         emit log(line, QStringLiteral("dim"));
-    emit log(_tr(QStringLiteral("log_importing"), {{QStringLiteral("n"), lines.size()}}),
-             QStringLiteral("info"));
 }
 
 void InputPanel::_clear() {

@@ -6,6 +6,7 @@
 #include "importers/table_reader.h"
 
 #include "engine/resolver.h"
+#include "i18n.h"
 #include "text.h"
 
 #include <QFile>
@@ -150,11 +151,12 @@ ReferenceImport import_reference_file(const QString& path, const ImportProgress&
     return import_reference_text(*text, path, progress);
 }
 
-QStringList import_report(const ReferenceImport& imported) {
+QStringList import_report(const ReferenceImport& imported, const QString& lang) {
     QStringList lines;
-    lines << QStringLiteral("Imported %1 entries from %2 (%3)")
-                 .arg(imported.entries.size())
-                 .arg(display_name(imported.path), reference_format_name(imported.format));
+    lines << t(lang, QStringLiteral("log_importing"),
+               {{QStringLiteral("n"), imported.entries.size()},
+                {QStringLiteral("file"), display_name(imported.path)},
+                {QStringLiteral("format"), reference_format_name(imported.format)}});
     const qsizetype none = imported.unidentified();
     if (none == 0)
         return lines;
@@ -162,10 +164,11 @@ QStringList import_report(const ReferenceImport& imported) {
     for (qsizetype i = 0; i < imported.entries.size() && named.size() < NAMED_UNIDENTIFIED; ++i)
         if (imported.entries[i].line().isEmpty())
             named << entry_name(imported.entries[i], i);
-    lines << QStringLiteral("%1 entries carry no DOI, title or identifier and are left out: %2%3")
-                 .arg(none)
-                 .arg(named.join(QStringLiteral(", ")),
-                      none > named.size() ? QStringLiteral(", ...") : QString());
+    if (none > named.size())
+        named << QStringLiteral("...");
+    lines << t(
+        lang, QStringLiteral("log_import_unidentified"),
+        {{QStringLiteral("n"), none}, {QStringLiteral("names"), named.join(QStringLiteral(", "))}});
     return lines;
 }
 

@@ -36,7 +36,9 @@ ReferenceImport import_reference_text(const QString& text, const QString& file_n
                                       const ImportProgress& progress = {});
 
 // For the log: how many entries were read in which format, and, when some carry nothing to look
-// up, how many and the first few of them (by record number and whatever they do hold).
-QStringList import_report(const ReferenceImport& imported);
+// up, how many and the first few of them (by record number and whatever they do hold); in the
+// interface language lang.
+QStringList import_report(const ReferenceImport& imported,
+                          const QString& lang = QStringLiteral("en"));
 
 } // namespace vellumark

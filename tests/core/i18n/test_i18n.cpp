@@ -19,6 +19,7 @@ const QStringList EXPECTED_KEYS = {"import_dialog",
                                    "import_filter",
                                    "msg_import_err",
                                    "log_importing",
+                                   "log_import_unidentified",
                                    "status_importing",
                                    "msg_no_doi_title",
                                    "msg_no_doi",
@@ -255,7 +256,8 @@ const QStringList EXPECTED_KEYS = {"import_dialog",
 
 // The placeholders that callers fill; every language must use exactly these names.
 const QHash<QString, QStringList> EXPECTED_PLACEHOLDERS = {
-    {"log_importing", {"n"}},
+    {"log_importing", {"file", "format", "n"}},
+    {"log_import_unidentified", {"n", "names"}},
     {"status_importing", {"done", "file", "total"}},
     {"log_starting", {"n"}},
     {"status_finished", {"bad", "ok", "path"}},
@@ -525,7 +527,8 @@ TEST(I18nTables, LookupReadsTheShippedTables) {
     EXPECT_EQ(t("xx", "status_ready"), TRANS()["zh"]["status_ready"]);
     EXPECT_NE(t("xx", "status_ready"), TRANS()["en"]["status_ready"]);
     EXPECT_EQ(t("de", "btn_start"), TRANS()["de"]["btn_start"]);
-    const QString imported = t("en", "log_importing", {{"n", 12}});
+    const QString imported =
+        t("en", "log_importing", {{"n", 12}, {"file", "'a.ris'"}, {"format", "ris"}});
     EXPECT_TRUE(imported.contains("12") && !imported.contains(u'{')) << to_std(imported);
     EXPECT_EQ(t("en", "status_finished", {{"ok", 1}}), TRANS()["en"]["status_finished"]);
     EXPECT_EQ(t("fr", "no_such_key", {{"default", "Pending"}}), "Pending");

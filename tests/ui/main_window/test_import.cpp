@@ -98,6 +98,22 @@ TEST_F(ImportTest, ReferenceFilesFillTheBoxWithTheirEntriesAndLogTheReport) {
     EXPECT_EQ(asked[1].start, QFileInfo(ws.path(QLatin1String(cases[0].name))).absolutePath());
 }
 
+// The log tells the count of a file once, in the interface's language, and names the entries
+// that carry nothing to look up.
+TEST_F(ImportTest, TheLogTellsTheCountOnceInTheInterfaceLanguage) {
+    write_settings({{"lang", "de"}});
+    open_window();
+    const QString path = fixture("refs.ris", RIS + "TY  - JOUR\r\nAU  - Nobody, A.\r\nER  - \r\n");
+    ASSERT_TRUE(imported_by([&] { panel()->read_reference_file(path); }));
+    const QStringList lines = log_text().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    EXPECT_EQ(lines, (QStringList{
+                         QStringLiteral("3 Einträge aus '%1' importiert (ris)").arg(path),
+                         QStringLiteral("1 Einträge haben weder DOI noch Titel noch Kennung und "
+                                        "werden ausgelassen: #3 (Nobody A)"),
+                     }))
+        << log_text().toStdString();
+}
+
 TEST_F(ImportTest, TheDialogListsTheFormatsAndAFileThatCannotBeReadIsNamed) {
     open_window();
     input()->setPlainText(QStringLiteral("kept"));
