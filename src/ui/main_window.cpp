@@ -218,6 +218,8 @@ void MainWindow::_connect_parts() {
     connect(_input, &InputPanel::status_message, this, show_status);
     connect(_pane, &ResultsPane::status_message, this, show_status);
     connect(_pane, &ResultsPane::open_dir_requested, this, &MainWindow::_open_dir);
+    connect(_pane, &ResultsPane::references_export_requested, this,
+            &MainWindow::_export_references);
     connect(_pane, &ResultsPane::total_changed, _header, &WindowHeader::set_total);
     connect(_pane, &ResultsPane::outcomes_changed, _header, &WindowHeader::set_outcomes);
     connect(_log, &LogView::status_message, this, show_status);

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSplitter>
@@ -104,7 +105,13 @@ QWidget* ResultsPane::_build_table_pane(QWidget* parent) {
         buttons->addWidget(b);
     layout->addLayout(buttons);
     connect(_retry_btn, &QPushButton::clicked, this, &ResultsPane::retry_failed_requested);
-    connect(_export_btn, &QPushButton::clicked, this, &ResultsPane::export_csv);
+    auto* export_menu = new QMenu(_export_btn);
+    _export_csv = export_menu->addAction(QString(), this, &ResultsPane::export_csv);
+    _export_ris = export_menu->addAction(
+        QString(), this, [this] { emit references_export_requested(ExportFormat::Ris); });
+    _export_bibtex = export_menu->addAction(
+        QString(), this, [this] { emit references_export_requested(ExportFormat::Bibtex); });
+    _export_btn->setMenu(export_menu);
     connect(_open_dir_btn, &QPushButton::clicked, this, &ResultsPane::open_dir_requested);
     connect(_clear_results_btn, &QPushButton::clicked, this, &ResultsPane::clear_results);
     return pane;
@@ -134,6 +141,9 @@ void ResultsPane::set_lang(const QString& lang) {
     _table->set_lang(lang);
     _retry_btn->setText(key("btn_retry_failed"));
     _export_btn->setText(key("btn_export"));
+    _export_csv->setText(key("menu_export"));
+    _export_ris->setText(key("menu_export_ris"));
+    _export_bibtex->setText(key("menu_export_bibtex"));
     _open_dir_btn->setText(key("btn_open_dir"));
     _clear_results_btn->setText(key("btn_clear_results"));
     _log_lbl->setText(key("log"));

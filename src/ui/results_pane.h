@@ -1,5 +1,6 @@
 // The middle of the window: the progress of a run, the results table with its buttons (retry
-// the failed rows, export, open the output folder, clear), and the log below it. It shows a run's
+// the failed rows, export as CSV, RIS or BibTeX, open the output folder, clear), and the log
+// below it. It shows a run's
 // reports and writes the exports of the results itself.
 #pragma once
 
@@ -15,6 +16,7 @@
 #include <QWidget>
 
 QT_BEGIN_NAMESPACE
+class QAction;
 class QLabel;
 class QProgressBar;
 class QPushButton;
@@ -74,6 +76,8 @@ public:
 
 signals:
     void retry_failed_requested();
+    // From the export button's menu; the window knows the records the lines came from.
+    void references_export_requested(vellumark::ExportFormat format);
     void open_dir_requested();
     // The number of rows of a new run, and of successes and failures whenever they change.
     void total_changed(int total);
@@ -107,7 +111,10 @@ private:
     QSplitter* _splitter = nullptr;
     ResultsTable* _table = nullptr;
     QPushButton* _retry_btn = nullptr;
-    QPushButton* _export_btn = nullptr;
+    QPushButton* _export_btn = nullptr; // its menu: CSV, RIS, BibTeX
+    QAction* _export_csv = nullptr;
+    QAction* _export_ris = nullptr;
+    QAction* _export_bibtex = nullptr;
     QPushButton* _open_dir_btn = nullptr;
     QPushButton* _clear_results_btn = nullptr;
     QWidget* _log_pane = nullptr;

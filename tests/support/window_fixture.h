@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTextEdit>
@@ -83,6 +84,19 @@ protected:
                 return a;
         ADD_FAILURE() << "no menu entry " << text.toStdString();
         return nullptr;
+    }
+
+    // Chooses the entry labelled by key (in English) from the results' export button's menu.
+    void export_from_button(const char* key) const {
+        QMenu* menu = button("btn_export")->menu();
+        ASSERT_NE(menu, nullptr);
+        const QString text = t(QStringLiteral("en"), QLatin1String(key));
+        for (QAction* a : menu->actions())
+            if (a->text() == text) {
+                a->trigger();
+                return;
+            }
+        ADD_FAILURE() << "no export entry " << key;
     }
 
     template <class Predicate> bool wait_until(Predicate done, int ms = WINDOW_WAIT_MS) {

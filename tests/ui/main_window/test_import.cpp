@@ -176,6 +176,24 @@ TEST_F(ImportTest, AnExportAfterARunWritesTheImportedRecordsBackWithTheirPdfs) {
     EXPECT_EQ(back.entries[1].title, QStringLiteral("Only a title here"));
     EXPECT_TRUE(log_text().contains(out));
 
+    // The export button's menu writes what the File menu writes, links and all.
+    const struct {
+        const char* key;
+        const char* link;
+    } formats[] = {{"menu_export_ris", "L1  - file://"}, {"menu_export_bibtex", ".pdf:PDF"}};
+    for (const auto& f : formats) {
+        const QString from_menu = ws.path(QStringLiteral("menu_") + QLatin1String(f.key));
+        const QString from_button = ws.path(QStringLiteral("button_") + QLatin1String(f.key));
+        prompts::queue_file_name(from_menu);
+        menu_action(t(QStringLiteral("en"), QLatin1String(f.key)))->trigger();
+        prompts::queue_file_name(from_button);
+        export_from_button(f.key);
+        EXPECT_EQ(prompts::take_choosers().size(), 2u) << f.key;
+        const QByteArray written_by_button = test::read_all(from_button);
+        EXPECT_TRUE(written_by_button.contains(f.link)) << written_by_button.toStdString();
+        EXPECT_EQ(written_by_button, test::read_all(from_menu)) << f.key;
+    }
+
     // A file that cannot be written is reported.
     const QString unwritable = ws.path(QStringLiteral("no/such/dir/x.bib"));
     prompts::queue_file_name(unwritable);

@@ -53,15 +53,16 @@ TEST_F(KeyboardTest, TabLeavesTheTableAndTheArrowsMoveInsideIt) {
 TEST_F(KeyboardTest, EnterAndSpacePressAFocusedButton) {
     open_active();
     for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space}) {
-        QPushButton* export_button = button("btn_export");
+        // Clearing an empty table asks nothing.
+        QPushButton* clear_button = button("btn_clear_results");
         int pressed = 0;
         const QMetaObject::Connection counting =
-            QObject::connect(export_button, &QPushButton::clicked, [&pressed] { ++pressed; });
-        export_button->setFocus();
-        QTest::keyClick(export_button, key);
+            QObject::connect(clear_button, &QPushButton::clicked, [&pressed] { ++pressed; });
+        clear_button->setFocus();
+        QTest::keyClick(clear_button, key);
         EXPECT_EQ(pressed, 1) << QKeySequence(key).toString().toStdString();
         QObject::disconnect(counting);
-        prompts::take_shown(); // the export's "nothing to export"
+        EXPECT_TRUE(prompts::take_shown().isEmpty());
     }
 }
 

@@ -26,7 +26,7 @@ TEST_F(ExportTest, CsvHasFiveFieldsPerFilledSlotAndQuotesACommaInAPath) {
     add_mixed_rows();
     const QString path = ws.path(QStringLiteral("results.csv"));
     prompts::queue_file_name(path);
-    button("btn_export")->click();
+    export_from_button("menu_export");
 
     const QList<prompts::Chooser> asked = prompts::take_choosers();
     ASSERT_EQ(asked.size(), 1);
@@ -68,7 +68,7 @@ TEST_F(ExportTest, NothingToExportShowsTheBoxAndNoFileDialog) {
         QString message;
     };
     const Case cases[] = {
-        {"csv of an empty table", false, [this] { button("btn_export")->click(); },
+        {"csv of an empty table", false, [this] { export_from_button("menu_export"); },
          QStringLiteral("There are no results to export yet.")},
         {"csv of pending rows only", false,
          [this] {
@@ -101,7 +101,7 @@ TEST_F(ExportTest, AnExportThatCannotBeWrittenIsReportedAsAFailure) {
     const QString path = ws.path(QStringLiteral("no_such_folder/out.csv"));
     prompts::queue_file_name(path);
     prompts::queue_file_name(path);
-    button("btn_export")->click();
+    export_from_button("menu_export");
     choose("menu_export_failed");
 
     const QString log = window->log_view()->toPlainText();
