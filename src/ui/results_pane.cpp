@@ -6,6 +6,7 @@
 #include "prompts.h"
 #include "results_table.h"
 #include "window_widgets.h"
+#include "wrapping_row.h"
 
 #include <QDir>
 #include <QHBoxLayout>
@@ -94,9 +95,7 @@ QWidget* ResultsPane::_build_table_pane(QWidget* parent) {
     _table = new ResultsTable(pane);
     layout->addWidget(_table);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
-    buttons->addStretch();
+    auto* buttons = new WrappingRow(8);
     _retry_btn = panel_button(pane);
     _export_btn = panel_button(pane, "SuccessBtn");
     _open_dir_btn = panel_button(pane);

@@ -1,6 +1,7 @@
-// The window in every language at its default size: Arabic mirrors the layout, and no header of
-// the results table is cut.
+// The window in every language: Arabic mirrors the layout, no header of the results table is cut
+// at the default size, and no button of the results pane is cut in a small window.
 #include "i18n.h"
+#include "results_pane.h"
 #include "results_table.h"
 #include "support/window_fixture.h"
 
@@ -10,6 +11,7 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QPainter>
+#include <QPushButton>
 #include <QStyledItemDelegate>
 
 using namespace vellumark;
@@ -55,6 +57,31 @@ TEST_F(WindowTest, NoHeaderOfTheResultsTableIsCutAtTheDefaultSizeInAnyLanguage) 
             EXPECT_LE(metrics.horizontalAdvance(text) + 20, header->sectionSize(column))
                 << language.code.toStdString() << " column " << column << " \""
                 << text.toStdString() << "\" in " << header->sectionSize(column);
+        }
+        window.reset();
+    }
+}
+
+// 1024 × 700 with the detail panel open: every button below the table is as wide as its text
+// needs and lies whole inside the pane.
+TEST_F(WindowTest, NoButtonOfTheResultsPaneIsCutInASmallWindowInAnyLanguage) {
+    for (const LanguageName& language : LANG_NAMES()) {
+        write_settings({{"lang", language.code.toStdString()},
+                        {"window_geometry", Json::array({0, 0, 1024, 700})}});
+        open_window();
+        window->show();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(window->size(), QSize(1024, 700));
+        const auto* pane = window->findChild<ResultsPane*>();
+        const QList<QPushButton*> buttons = pane->findChildren<QPushButton*>();
+        ASSERT_EQ(buttons.size(), 4);
+        for (const QPushButton* b : buttons) {
+            const std::string what =
+                language.code.toStdString() + " \"" + b->text().toStdString() + "\"";
+            EXPECT_GE(b->width(), b->sizeHint().width()) << what;
+            const QRect place(b->mapTo(pane, QPoint(0, 0)), b->size());
+            EXPECT_TRUE(pane->rect().contains(place)) << what;
+            EXPECT_TRUE(b->visibleRegion().boundingRect() == b->rect()) << what;
         }
         window.reset();
     }
