@@ -176,17 +176,26 @@ void InputPanel::_start_next_import() {
         return;
     const QString path = _waiting_imports.first();
     emit import_progress(path, 0, 0);
-    auto* job = new ReferenceImportJob(path, thread());
-    connect(job, &ReferenceImportJob::progress, this,
+    auto* job = new ReferenceImportJob(path, this);
+    _import_job = job;
+    // The job is the reports' context: once it is gone, none of them arrives any more.
+    connect(job, &ReferenceImportJob::progress, job,
             [this, path](int done, int total) { emit import_progress(path, done, total); });
-    connect(job, &ReferenceImportJob::done, this, [this, job] {
+    connect(job, &ReferenceImportJob::done, job, [this, job] {
         _take_import(job->result());
+        _import_job = nullptr;
         job->deleteLater();
         _waiting_imports.removeFirst();
         emit import_finished(job->path());
         _start_next_import();
     });
     job->start();
+}
+
+void InputPanel::stop_imports() {
+    _waiting_imports.clear();
+    delete _import_job; // waits for its thread
+    _import_job = nullptr;
 }
 
 void InputPanel::_take_import(const ReferenceImport& imported) {

@@ -22,6 +22,7 @@ QT_END_NAMESPACE
 namespace vellumark {
 
 struct ReferenceImport;
+class ReferenceImportJob;
 
 class InputPanel : public QWidget {
     Q_OBJECT
@@ -48,6 +49,9 @@ public:
     // Reads the file's entries into the box, off the GUI thread; files given while one is read
     // wait their turn. A file that cannot be read is named in a message with the formats read.
     void read_reference_file(const QString& path);
+    // Ends the file being read and drops those waiting, once the reading thread has ended; the
+    // box stays as it was.
+    void stop_imports();
     // The records of the reference files read since the box was last cleared, so that an export
     // can write them back with their PDFs.
     const QList<ImportedEntry>& imported_entries() const { return _imported; }
@@ -89,7 +93,8 @@ private:
     QPushButton* _resume_btn = nullptr;
     QPushButton* _stop_btn = nullptr;
     QList<ImportedEntry> _imported;
-    QStringList _waiting_imports; // the first is being read
+    QStringList _waiting_imports;              // the first is being read
+    ReferenceImportJob* _import_job = nullptr; // of the first, a child of the panel
     QString _start_folder;
     QString _import_dir; // of the last file imported
 };

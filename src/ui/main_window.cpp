@@ -344,6 +344,7 @@ void MainWindow::_report_settings_file(const config::ReadSettings& read) {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     _save_geometry();
+    _input->stop_imports();
     if (!_run->close_requested()) {
         // Downloads still in progress finish first; their results still reach the run log,
         // and the window closes for good when the run reports its end.

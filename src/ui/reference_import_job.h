@@ -1,12 +1,15 @@
 // One reference file read on a thread of its own, so that a file of many thousand records never
-// freezes the window. Once read, the job moves back to the thread that started it and emits
-// done() there; that thread takes the result and deletes the job.
+// freezes the window. The job lives on the thread that made it and reports there: its progress
+// while the file is read, done() once it has been. Stopping or destroying the job ends the
+// reading at its next step and waits for its thread, and no report of it comes after that.
 #pragma once
 
 #include "importers/reference_import.h"
 
 #include <QObject>
 #include <QString>
+
+#include <atomic>
 
 QT_BEGIN_NAMESPACE
 class QThread;
@@ -18,19 +21,17 @@ class ReferenceImportJob : public QObject {
     Q_OBJECT
 
 public:
-    // home: the thread the job returns to once it has read the file.
-    ReferenceImportJob(const QString& path, QThread* home)
-        : _path(path)
-        , _home(home) {}
+    ReferenceImportJob(const QString& path, QObject* parent);
+    ~ReferenceImportJob() override;
 
     const QString& path() const { return _path; }
     // Valid once done() has been emitted.
     const ReferenceImport& result() const { return _result; }
 
-    // Reads the file on the calling thread, then moves to home and emits done().
-    void run();
-    // Connect to the job, then start it: on a thread of its own that ends and deletes itself.
+    // Connect to the job, then start it.
     void start();
+    // Ends the reading and waits for its thread; done() is not emitted.
+    void stop();
 
 signals:
     void progress(int done, int total);
@@ -38,8 +39,9 @@ signals:
 
 private:
     const QString _path;
-    QThread* const _home;
-    ReferenceImport _result;
+    ReferenceImport _result;    // written by the reading thread until it ends
+    QThread* _thread = nullptr; // a child of the job
+    std::atomic_bool _stopped{false};
 };
 
 } // namespace vellumark

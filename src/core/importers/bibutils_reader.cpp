@@ -211,8 +211,8 @@ QList<ImportedEntry> read_with_bibutils(const QString& text, ReferenceFormat for
             entry.fields = converted[i];
             entries.append(std::move(entry));
         }
-        if (progress)
-            progress(entries.size(), std::max(chunks.records, entries.size()));
+        if (progress && !progress(entries.size(), std::max(chunks.records, entries.size())))
+            break;
     }
     return entries;
 }

@@ -14,8 +14,9 @@
 
 namespace vellumark {
 
-// Called with the records handled so far and their number.
-using ImportProgress = std::function<void(qsizetype done, qsizetype total)>;
+// Called with the records handled so far and their number; false ends the reading there, with
+// the records read until then (a reader that is no longer wanted, the window closing).
+using ImportProgress = std::function<bool(qsizetype done, qsizetype total)>;
 
 // The records of a text in one of bibutils' formats, in file order; their `format` is left
 // empty. An empty list when bibutils finds no record.

@@ -117,8 +117,8 @@ std::optional<QList<ImportedEntry>> read_csl_json(const QString& text,
         if (!(*items)[i].is_object())
             return std::nullopt;
         entries.append(entry_of((*items)[i]));
-        if (progress && ((i + 1) % 1000 == 0 || i + 1 == total))
-            progress(i + 1, total);
+        if (progress && ((i + 1) % 1000 == 0 || i + 1 == total) && !progress(i + 1, total))
+            break;
     }
     return entries;
 }

@@ -1,7 +1,7 @@
 // A large reference file cut into pieces of some hundred records at record boundaries, each a
 // text of the same format that reads on its own. bibutils' time grows with the square of the
-// records it reads at once (50,000 RIS records: 21 s at once, 0.55 s for each 5,000), and the pieces give
-// the import its progress.
+// records it reads at once (50,000 RIS records: 21 s at once, 0.55 s for each 5,000), and the
+// pieces give the import its progress.
 #pragma once
 
 #include "importers/reference_format.h"

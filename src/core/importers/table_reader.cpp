@@ -83,8 +83,8 @@ QList<ImportedEntry> read_table_with_header(const QString& text, const QString& 
         while (cells > width && row[cells - 1].trimmed().isEmpty())
             --cells;
         entries.append(entry_of(row, *columns, cells - width));
-        if (progress && (i % 1000 == 0 || i == total))
-            progress(i, total);
+        if (progress && (i % 1000 == 0 || i == total) && !progress(i, total))
+            break;
     }
     return entries;
 }

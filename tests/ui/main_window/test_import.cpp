@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <QTextBlock>
 #include <QTextEdit>
+#include <QThread>
 #include <QUrl>
 
 using namespace vellumark;
@@ -145,6 +146,36 @@ TEST_F(ImportTest, AFileDroppedOnTheBoxIsImported) {
     ASSERT_TRUE(imported_by([&] { QCoreApplication::sendEvent(target, &drop); }));
     // The records, not the file's address.
     EXPECT_EQ(input()->toPlainText(), QStringLiteral("10.5555/ok1\nOnly a title here"));
+}
+
+// Closing the window while a large file is read stops the reading and waits for its thread: the
+// box stays as it was, and no report of the file comes after the close.
+TEST_F(ImportTest, ClosingTheWindowDuringAnImportStopsItAndWaitsForIt) {
+    QByteArray records;
+    for (int i = 0; i < 50000; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        records +=
+            "TY  - JOUR\nTI  - Paper number " + n + "\nDO  - 10.5555/big." + n + "\nER  - \n";
+    }
+    const QString path = fixture("big.ris", records);
+    open_window();
+    window->show();
+    QSignalSpy progress(panel(), &InputPanel::import_progress);
+    QSignalSpy finished(panel(), &InputPanel::import_finished);
+    panel()->read_reference_file(path);
+    // Underway: records are being read, on a thread of the panel's own.
+    ASSERT_TRUE(wait_until([&] { return !progress.isEmpty() && progress.last()[1].toInt() > 0; }));
+    EXPECT_EQ(panel()->findChildren<QThread*>().size(), 1);
+
+    window->close();
+    EXPECT_TRUE(panel()->findChildren<QThread*>().isEmpty()) << "the reading has ended";
+    const qsizetype reports = progress.size();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(progress.size(), reports) << "no progress after the close";
+    EXPECT_TRUE(finished.isEmpty());
+    EXPECT_TRUE(input()->toPlainText().isEmpty());
+    window.reset();
+    QCoreApplication::processEvents();
 }
 
 TEST_F(ImportTest, AnExportAfterARunWritesTheImportedRecordsBackWithTheirPdfs) {
