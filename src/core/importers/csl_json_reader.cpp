@@ -25,9 +25,10 @@ void add_field(QList<EntryField>& fields, const char* tag, const QString& value,
         fields.append({QString::fromLatin1(tag), value, level});
 }
 
-QList<EntryField> authors_of(const Json& item) {
+// The names of "author" or "editor" as the records' "Family|Given" fields of the tag.
+QList<EntryField> names_of(const Json& item, const char* role, const char* tag) {
     QList<EntryField> fields;
-    const auto authors = item.find("author");
+    const auto authors = item.find(role);
     if (authors == item.end() || !authors->is_array())
         return fields;
     for (const Json& a : *authors) {
@@ -36,7 +37,7 @@ QList<EntryField> authors_of(const Json& item) {
         const QString family = member_text(a, "family");
         const QString name = family.isEmpty() ? member_text(a, "literal")
                                               : family + QLatin1Char('|') + member_text(a, "given");
-        add_field(fields, "AUTHOR", name);
+        add_field(fields, tag, name);
     }
     return fields;
 }
@@ -67,7 +68,8 @@ ImportedEntry entry_of(const Json& item) {
     QList<EntryField>& f = entry.fields;
     add_field(f, "REFNUM", member_text(item, "id"));
     add_field(f, "TITLE", entry.title);
-    f += authors_of(item);
+    f += names_of(item, "author", "AUTHOR");
+    f += names_of(item, "editor", "EDITOR");
     add_field(f, "PARTDATE:YEAR", year_of(item));
     add_field(f, "TITLE", member_text(item, "container-title"), 1);
     add_field(f, "VOLUME", member_text(item, "volume"), 1);
@@ -79,6 +81,12 @@ ImportedEntry entry_of(const Json& item) {
     add_field(f, "PMC", entry.pmcid);
     add_field(f, "URL", member_text(item, "URL"));
     add_field(f, "ABSTRACT", member_text(item, "abstract"));
+    add_field(f, "ISSN", member_text(item, "ISSN"), 1);
+    add_field(f, "LANGUAGE", member_text(item, "language"));
+    // CSL keeps the keywords in one text, parted by commas.
+    for (const QString& keyword : member_text(item, "keyword").split(QLatin1Char(',')))
+        add_field(f, "KEYWORD", keyword.trimmed());
+    add_field(f, "NOTES", member_text(item, "note"));
     return entry;
 }
 

@@ -91,6 +91,17 @@ std::optional<TableColumns> table_columns(const QStringList& header) {
     columns.pmcid = column_named(names, {"pmcid", "pmc id", "pmc"});
     columns.arxiv = column_named(names, {"arxiv", "arxiv id", "eprint"});
     columns.url = column_named(names, {"url", "link", "ur"});
+    // As Scopus, Web of Science (tab-delimited) and PubMed name them.
+    columns.authors = column_named(names, {"authors", "author", "author full names", "au"});
+    columns.year = column_named(names, {"year", "publication year", "py"});
+    columns.journal =
+        column_named(names, {"journal", "source title", "journal/book", "publication title", "so"});
+    columns.volume = column_named(names, {"volume", "vl"});
+    columns.issue = column_named(names, {"issue", "is"});
+    columns.first_page = column_named(names, {"page start", "start page", "bp"});
+    columns.last_page = column_named(names, {"page end", "end page", "ep"});
+    columns.publisher = column_named(names, {"publisher", "pu"});
+    columns.abstract = column_named(names, {"abstract", "ab"});
     return columns;
 }
 

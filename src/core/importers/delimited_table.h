@@ -27,6 +27,16 @@ struct TableColumns {
     int pmcid = -1;
     int arxiv = -1;
     int url = -1;
+    // What an export writes back beside the identifiers.
+    int authors = -1;
+    int year = -1;
+    int journal = -1;
+    int volume = -1;
+    int issue = -1;
+    int first_page = -1;
+    int last_page = -1;
+    int publisher = -1;
+    int abstract = -1;
 };
 
 // The columns of a header row, named in any letter case ("DOI", "Item DOI", "DI"; "Title",

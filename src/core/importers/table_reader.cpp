@@ -31,9 +31,21 @@ bool is_pmid(const QString& value) {
     return digits.match(value).hasMatch();
 }
 
-void add_field(QList<EntryField>& fields, const char* tag, const QString& value) {
+void add_field(QList<EntryField>& fields, const char* tag, const QString& value, int level = 0) {
     if (!value.isEmpty())
-        fields.append({QString::fromLatin1(tag), value, 0});
+        fields.append({QString::fromLatin1(tag), value, level});
+}
+
+// "Smith, Jane; Doe, J." as the records' "Family|Given" names; a name without a comma as it is.
+void add_authors(QList<EntryField>& fields, const QString& cell_text) {
+    for (const QString& part : cell_text.split(QLatin1Char(';'))) {
+        const QString name = part.trimmed();
+        const qsizetype comma = name.indexOf(QLatin1Char(','));
+        add_field(fields, "AUTHOR",
+                  comma < 0 ? name
+                            : name.left(comma).trimmed() + QLatin1Char('|') +
+                                  name.mid(comma + 1).trimmed());
+    }
 }
 
 ImportedEntry entry_of(const QStringList& row, const TableColumns& columns, qsizetype extra) {
@@ -50,11 +62,21 @@ ImportedEntry entry_of(const QStringList& row, const TableColumns& columns, qsiz
     ids.address(cell(row, columns.url));
     ImportedEntry entry;
     ids.fill(entry);
-    add_field(entry.fields, "TITLE", entry.title);
-    add_field(entry.fields, "DOI", entry.doi);
-    add_field(entry.fields, "PMID", entry.pmid);
-    add_field(entry.fields, "PMC", entry.pmcid);
-    add_field(entry.fields, "URL", cell(row, columns.url));
+    QList<EntryField>& f = entry.fields;
+    add_field(f, "TITLE", entry.title);
+    add_authors(f, cell(row, columns.authors));
+    add_field(f, "PARTDATE:YEAR", cell(row, columns.year));
+    add_field(f, "TITLE", cell(row, columns.journal), 1);
+    add_field(f, "VOLUME", cell(row, columns.volume), 1);
+    add_field(f, "ISSUE", cell(row, columns.issue), 1);
+    add_field(f, "PAGES:START", cell(row, columns.first_page), 1);
+    add_field(f, "PAGES:STOP", cell(row, columns.last_page), 1);
+    add_field(f, "PUBLISHER", cell(row, columns.publisher), 1);
+    add_field(f, "DOI", entry.doi);
+    add_field(f, "PMID", entry.pmid);
+    add_field(f, "PMC", entry.pmcid);
+    add_field(f, "URL", cell(row, columns.url));
+    add_field(f, "ABSTRACT", cell(row, columns.abstract));
     return entry;
 }
 

@@ -107,6 +107,53 @@ TEST(ReferenceExport, OriginalsAreWrittenBackWholeWithTheirFiles) {
     }
 }
 
+// A table's or a CSL-JSON file's record, written back, keeps what its columns or members held.
+TEST(ReferenceExport, TableAndCslJsonRecordsAreWrittenBackWithTheirOtherFields) {
+    const struct {
+        const char* name;
+        const char* text;
+    } files[] = {
+        {"scopus.csv",
+         "Authors,Title,Year,Source title,Volume,Issue,Page start,Page end,DOI,Publisher,"
+         "Abstract,Source\r\n"
+         "\"Smith, Jane; Doe, John\",Tidal flats,2021,Journal of Coasts,12,3,101,115,"
+         "10.1000/tide,Shore Press,Mud and water.,Scopus\r\n"},
+        {"zotero.json",
+         R"([{"id":"k1","type":"article-journal","title":"Tidal flats","DOI":"10.1000/tide",)"
+         R"("author":[{"family":"Smith","given":"Jane"},{"family":"Doe","given":"John"}],)"
+         R"("editor":[{"family":"Roe","given":"Rita"}],"issued":{"date-parts":[[2021]]},)"
+         R"("container-title":"Journal of Coasts","volume":"12","issue":"3","page":"101",)"
+         R"("publisher":"Shore Press","abstract":"Mud and water.","ISSN":"1234-5678",)"
+         R"("keyword":"mud, tides","note":"Read twice","language":"en"}])"},
+    };
+    const QList<DownloadResult> results{
+        saved("10.1000/tide", "Tidal flats", "/papers/tide.pdf", "10.1000/tide")};
+    for (const auto& file : files) {
+        const ReferenceImport imported =
+            import_reference_text(QString::fromUtf8(file.text), QLatin1String(file.name));
+        ASSERT_EQ(imported.entries.size(), 1) << file.name;
+        const QByteArray ris = reference_export(results, ExportFormat::Ris, imported.entries);
+        for (const char* line :
+             {"AU  - Smith, Jane\n", "AU  - Doe, John\n", "PY  - 2021", "VL  - 12\n", "IS  - 3\n",
+              "SP  - 101\n", "PB  - Shore Press\n", "AB  - Mud and water.\n", "Journal of Coasts\n",
+              "L1  - file:///papers/tide.pdf\n"})
+            EXPECT_TRUE(ris.contains(line)) << file.name << ": " << line << "\n"
+                                            << ris.toStdString();
+        EXPECT_FALSE(ris.contains("Scopus")) << "the database's name is no field of the paper";
+        const ReferenceImport back = read_back(ris, ExportFormat::Ris);
+        ASSERT_EQ(back.entries.size(), 1) << ris.toStdString();
+        EXPECT_EQ(back.entries[0].doi, QStringLiteral("10.1000/tide"));
+        EXPECT_EQ(back.entries[0].files, QStringList{"/papers/tide.pdf"});
+    }
+    const QByteArray csl_ris = reference_export(
+        results, ExportFormat::Ris,
+        import_reference_text(QString::fromUtf8(files[1].text), QStringLiteral("zotero.json"))
+            .entries);
+    for (const char* line : {"SN  - 1234-5678\n", "KW  - mud\n", "KW  - tides\n",
+                             "Read twice; Vellumark:", "ED  - Roe, Rita\n"})
+        EXPECT_TRUE(csl_ris.contains(line)) << line << "\n" << csl_ris.toStdString();
+}
+
 TEST(ReferenceExport, ExportingAnExportAgainLinksEachFileOnce) {
     const QList<DownloadResult> results{
         saved("10.1000/a", "A paper", "/papers/a.pdf", "10.1000/a")};

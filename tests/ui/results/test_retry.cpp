@@ -141,8 +141,12 @@ TEST_F(RetryTest, ASingleRowRetryLeavesProgressAloneAndAppendsToTheLastRunsLog) 
 
 // Both rows are sent, and both results go to the later row, which the map remembers for the
 // text; the earlier row keeps its retrying word and its earlier result.
+// A run gives a paper one row; a retry is sent what the table holds, rows of one DOI too.
 TEST_F(RetryTest, TwoFailedRowsWithOneDoiSendItTwiceAndFillTheLaterRow) {
-    run(QStringLiteral("10.5555/closed\n10.5555/closed"));
+    open_shown();
+    for (int n = 0; n < 2; ++n)
+        add_row(QStringLiteral("10.5555/closed"),
+                test::failed_result(QStringLiteral("10.5555/closed")));
     const size_t asked_before = world.requests("unpaywall", "v2/10\\.5555/closed").size();
     button("btn_retry_failed")->click();
     EXPECT_EQ(cell(0, ResultsTable::COL_STATUS), QStringLiteral("Retrying"));
