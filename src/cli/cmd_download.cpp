@@ -222,7 +222,10 @@ public:
         QObject::connect(&worker, &DownloadWorker::log_msg, here,
                          [this](const QString& message, const QString&) { _display.log(message); });
         QObject::connect(&worker, &DownloadWorker::duplicate_dropped, here,
-                         [this](const QString&, const QString&) { _display.drop_one(); });
+                         [this](const QString& line, const QString& doi) {
+                             _journal.record_duplicate(line, doi);
+                             _display.drop_one();
+                         });
         QObject::connect(&worker, &DownloadWorker::status_msg, here,
                          [this](const QString& status) { _display.set_current(status); });
         QObject::connect(&worker, &DownloadWorker::item_done, here,

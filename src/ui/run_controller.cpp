@@ -56,10 +56,12 @@ void RunController::start_download(const QStringList& lines) {
     _begin(static_cast<int>(lines.size()));
     DownloadWorker* worker = _prepare_worker(lines, SettingsView(_settings).threads(), false, true);
     connect(worker, &DownloadWorker::item_started, this, &RunController::item_started);
-    connect(worker, &DownloadWorker::duplicate_dropped, this, [this](const QString& line) {
-        ++_lines_ended; // dropped, not left undone by a stop
-        emit duplicate_dropped(line);
-    });
+    connect(worker, &DownloadWorker::duplicate_dropped, this,
+            [this](const QString& line, const QString& doi) {
+                ++_lines_ended; // dropped, not left undone by a stop
+                _journal.record_duplicate(line, doi);
+                emit duplicate_dropped(line);
+            });
     connect(worker, &DownloadWorker::item_done, this, &RunController::_on_item_done);
     _thread->start();
 }

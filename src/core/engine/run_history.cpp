@@ -96,6 +96,9 @@ RunJournalFile read_run_journal(const QString& path) {
             read_start(journal, *start);
         else if (line->contains(JOURNAL_END))
             journal.ended = true;
+        else if (const auto repeat = line->find(JOURNAL_DUPLICATE);
+                 repeat != line->end() && repeat->is_object())
+            journal.duplicates << json_text(*repeat, "line");
         else if (line->contains("doi"))
             journal.records << result_from_record(*line);
     }
@@ -144,7 +147,10 @@ std::optional<LastRun> last_run(const QString& out_dir) {
 RunCounts run_counts(const RunJournalFile& journal) {
     RunCounts counts;
     const QHash<QString, const DownloadResult*> records = last_records(journal);
+    QStringList repeats = journal.duplicates;
     for (const QString& line : usable_input_lines(journal.lines)) {
+        if (repeats.removeOne(line))
+            continue;
         ++counts.lines;
         const DownloadResult* record = records.value(line);
         if (!record)

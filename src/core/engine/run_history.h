@@ -29,6 +29,7 @@ struct RunJournalFile {
     // came from.
     QStringList lines;
     QList<DownloadResult> records; // in the order they were written
+    QStringList duplicates;        // lines left out as repeats of earlier lines
 };
 
 // Lines that are no JSON object (the end of a line cut by a power cut) are passed over.
@@ -42,7 +43,7 @@ QString last_run_journal(const QString& out_dir);
 std::optional<RunJournalFile> unfinished_run(const QString& out_dir);
 
 struct RunCounts {
-    int lines = 0;       // usable input lines
+    int lines = 0;       // usable input lines, those left out as repeats aside
     int succeeded = 0;   // lines with a saved paper
     int failed = 0;      // lines that ended without one
     int not_reached = 0; // lines the run never finished

@@ -86,6 +86,12 @@ void RunJournal::record_check(const DownloadResult& checked) {
     _release();
 }
 
+void RunJournal::record_duplicate(const QString& line, const QString& doi) {
+    if (!_provenance_path.isEmpty())
+        append_line(_provenance_path,
+                    Json{{JOURNAL_DUPLICATE, {{"line", to_std(line)}, {"doi", to_std(doi)}}}});
+}
+
 void RunJournal::_release() {
     while (_released < _entries.size() && _entries[_released].complete) {
         const Entry& entry = _entries[_released++];

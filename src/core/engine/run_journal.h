@@ -6,8 +6,9 @@
 // The provenance file is also the run's journal: its first line marks the start with the run's
 // input lines, its last line marks the end, so a run cut short by a crash or a kill can be told
 // from a finished one and taken up again (engine/run_history.h). Records always carry "doi"; the
-// two marks are objects with the single member "run_start" or "run_end". Files written before
-// the marks existed hold records alone.
+// marks are objects with the single member "run_start", "run_end" or "run_duplicate" (a line left
+// out because an earlier line gave its DOI: {"line", "doi"}). Files written before the marks
+// existed hold records alone.
 #pragma once
 
 #include "engine/records.h"
@@ -28,6 +29,7 @@ namespace vellumark {
 // The members of the two marks of a journal.
 inline constexpr const char* JOURNAL_START = "run_start";
 inline constexpr const char* JOURNAL_END = "run_end";
+inline constexpr const char* JOURNAL_DUPLICATE = "run_duplicate";
 
 // "download" or "retry", as the start mark names the kind of run.
 QString run_kind_name(RunKind kind);
@@ -48,6 +50,9 @@ public:
     // place of the earlier result of that line (the one whose DOI or input line is `sent`), so
     // the run's summary counts every line once.
     bool record_again(const DownloadResult& result, const QString& sent);
+    // A line the run left out because an earlier line gave the same DOI: its mark, so that the
+    // run's report counts it as a duplicate, not as a line never started.
+    void record_duplicate(const QString& line, const QString& doi);
     // The checked form of a collected saved PDF's result replaces it and completes its record.
     void record_check(const DownloadResult& checked);
 

@@ -3,6 +3,7 @@
 #include "engine/exports.h"
 #include "engine/provenance.h"
 #include "engine/resolver.h"
+#include "engine/run_journal.h"
 #include "engine/verification.h"
 
 #include <QFile>
@@ -26,6 +27,7 @@ struct Reading {
     Json start = Json::object(); // the start mark's members; empty when the file has none
     bool has_start = false;
     std::vector<Json> records;
+    QStringList duplicates; // the lines the run left out as repeats of earlier ones
     int unreadable = 0;
 };
 
@@ -43,6 +45,8 @@ Reading read_provenance(const QByteArray& text) {
         } else if (value->contains(RUN_START) && (*value)[RUN_START].is_object()) {
             reading.start = (*value)[RUN_START];
             reading.has_start = true;
+        } else if (value->contains(JOURNAL_DUPLICATE) && (*value)[JOURNAL_DUPLICATE].is_object()) {
+            reading.duplicates << json_text((*value)[JOURNAL_DUPLICATE], "line");
         }
     }
     return reading;
@@ -90,10 +94,13 @@ QStringList given_lines(const Json& start) {
     return usable_input_lines(lines);
 }
 
-// The lines no record answers: a stopped run never reached them.
-QStringList unreached_lines(QStringList lines, const std::vector<Json>& records) {
-    for (const Json& record : records)
+// The lines no record answers and the run did not leave out as repeats: a stopped run never
+// reached them.
+QStringList unreached_lines(QStringList lines, const Reading& reading) {
+    for (const Json& record : reading.records)
         lines.removeOne(line_of(record));
+    for (const QString& repeat : reading.duplicates)
+        lines.removeOne(repeat);
     return lines;
 }
 
@@ -248,11 +255,11 @@ RunReport make_run_report(const QByteArray& provenance, const QString& provenanc
     for (const Json& record : reading.records)
         papers.add(paper_of(record));
     const QStringList lines = given_lines(reading.start);
-    for (const QString& line : unreached_lines(lines, reading.records))
+    for (const QString& line : unreached_lines(lines, reading))
         papers.add(not_started(line));
     report.lines_given = reading.has_start ? static_cast<int>(lines.size())
                                            : static_cast<int>(reading.records.size());
-    report.duplicates = papers.duplicates();
+    report.duplicates = papers.duplicates() + static_cast<int>(reading.duplicates.size());
     report.papers = papers.papers();
     count_papers(report);
     count_groups(report);

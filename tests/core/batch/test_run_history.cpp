@@ -4,6 +4,7 @@
 #include "engine/provenance.h"
 #include "engine/run_history.h"
 #include "engine/run_journal.h"
+#include "engine/run_report.h"
 #include "support/fake_server.h"
 #include "support/files.h"
 #include "support/temp_settings.h"
@@ -154,6 +155,34 @@ TEST_F(RunHistoryTest, TheRestIsEveryLineWhosePaperIsNotStillSavedAsRecorded) {
     EXPECT_EQ(counts.succeeded, 6) << "as recorded, whatever became of the files";
     EXPECT_EQ(counts.failed, 1);
     EXPECT_EQ(counts.not_reached, 1);
+}
+
+// A line the run left out as a repeat of an earlier one (here the PMID of a paper given by its
+// DOI) is a duplicate in the run's counts and in its report, never a line the run did not reach.
+TEST_F(RunHistoryTest, ALineLeftOutAsARepeatIsADuplicateNotALineNeverReached) {
+    RunJournal journal;
+    ASSERT_EQ(journal.open(ws.out_dir(), RunKind::Download, QDateTime::currentDateTime(),
+                           {"10.1000/a", "PMID: 123", "10.1000/b"}),
+              QString());
+    journal.record_duplicate(QStringLiteral("PMID: 123"), QStringLiteral("10.1000/A"));
+    journal.record(failed("10.1000/a"));
+    journal.record(failed("10.1000/b"));
+    journal.finish();
+
+    const RunJournalFile file = read_run_journal(journal.provenance_path());
+    EXPECT_EQ(file.duplicates, QStringList{"PMID: 123"});
+    EXPECT_EQ(file.records.size(), 2);
+    const RunCounts counts = run_counts(file);
+    EXPECT_EQ(counts.lines, 2);
+    EXPECT_EQ(counts.failed, 2);
+    EXPECT_EQ(counts.not_reached, 0);
+
+    const RunReport report =
+        make_run_report(test::read_all(journal.provenance_path()), QStringLiteral("x.jsonl"));
+    EXPECT_EQ(report.lines_given, 3);
+    EXPECT_EQ(report.duplicates, 1);
+    EXPECT_EQ(report.failed(FailureCategory::NotStarted), 0);
+    EXPECT_EQ(report.papers.size(), 2);
 }
 
 TEST_F(RunHistoryTest, AJournalWrittenBeforeTheMarksIsReadFromItsRecords) {

@@ -1,3 +1,4 @@
+#include "engine/run_report.h"
 #include "log_view.h"
 #include "run_controller.h"
 #include "support/cli_process.h"
@@ -136,6 +137,11 @@ TEST_F(RunTest, ALineWhoseDoiAnEarlierLineGaveRunsOnce) {
         log_html().contains(QStringLiteral("Duplicates dropped: 2 (the same DOI more than once)")));
     EXPECT_EQ(run_log().count(QStringLiteral("] DOI: ")), 2);
     EXPECT_EQ(world.requests("unpaywall").size(), 2u) << "each paper asked for once";
+    const RunReport report = make_run_report(log_file(QStringLiteral("*.jsonl")).toUtf8(),
+                                             QStringLiteral("download.jsonl"));
+    EXPECT_EQ(report.lines_given, 4);
+    EXPECT_EQ(report.duplicates, 2);
+    EXPECT_EQ(report.failed(FailureCategory::NotStarted), 0) << "the PMID was no line left undone";
 }
 
 TEST_F(RunTest, AnUnresolvableTitleFailsInItsOwnRow) {
