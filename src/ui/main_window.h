@@ -9,7 +9,6 @@
 #include "i18n.h"
 #include "importers/reference_export.h"
 
-#include <QHash>
 #include <QMainWindow>
 #include <QString>
 
@@ -17,7 +16,6 @@
 #include <memory>
 
 QT_BEGIN_NAMESPACE
-class QAction;
 class QMenu;
 class QSplitter;
 class QUrl;
@@ -25,6 +23,7 @@ QT_END_NAMESPACE
 
 namespace vellumark {
 
+class ChoiceMenu;
 class InputPanel;
 class LiteratureDetailPanel;
 class LogView;
@@ -90,7 +89,6 @@ private:
     void _build_lang_menu(QMenu* settings);
     void _build_theme_menu(QMenu* settings);
     void _set_lang(const QString& code);
-    void _check_lang_entry(const QString& code); // exactly that language's entry is checked
     void _apply_lang();
     void _apply_theme(const QString& theme);
     void _fit_to_texts();
@@ -117,8 +115,8 @@ private:
     std::unique_ptr<RunController> _run;
     std::unique_ptr<TranslationController> _translation;
     MenuTable* _menu = nullptr;
-    QHash<QString, QAction*> _lang_actions;
-    QHash<QString, QAction*> _theme_actions;
+    ChoiceMenu* _languages = nullptr;
+    ChoiceMenu* _themes = nullptr;
     WindowHeader* _header = nullptr;
     QSplitter* _splitter_h = nullptr;
     InputPanel* _input = nullptr;

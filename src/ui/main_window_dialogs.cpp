@@ -1,5 +1,6 @@
 // The window's dialogs (settings, plug-ins, information) and what the menus hand to the desktop:
 // the output and log folders, the product page.
+#include "choice_menu.h"
 #include "engine/run_report.h"
 #include "info_dialogs.h"
 #include "input_panel.h"
@@ -32,7 +33,7 @@ void MainWindow::_open_settings() {
     const SettingsView merged(_settings);
     if (merged.lang() != _lang) {
         _lang = merged.lang();
-        _check_lang_entry(_lang);
+        _languages->check(_lang);
     }
     _apply_theme(merged.theme());
     _apply_lang();

@@ -1,5 +1,6 @@
 // The menu bar as one table of entries, each forwarding to a part; the interface language and
 // the theme.
+#include "choice_menu.h"
 #include "input_panel.h"
 #include "literature_detail_panel.h"
 #include "log_view.h"
@@ -13,7 +14,6 @@
 #include "window_header.h"
 
 #include <QAction>
-#include <QActionGroup>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QMenu>
@@ -135,51 +135,33 @@ void MainWindow::_show_run_controls(const RunControls& controls) {
 
 void MainWindow::_build_lang_menu(QMenu* settings) {
     QMenu* menu = _menu->add_submenu(settings, QStringLiteral("menu_lang"));
-    auto* group = new QActionGroup(menu);
-    group->setExclusive(true);
+    _languages = new ChoiceMenu(menu);
     for (const LanguageName& language : LANG_NAMES()) {
         QAction* action = menu->addAction(language.name);
-        action->setCheckable(true);
-        action->setChecked(language.code == _lang);
-        action->setData(language.code);
-        group->addAction(action);
-        _lang_actions.insert(language.code, action);
-        const QString code = language.code;
-        connect(action, &QAction::triggered, this, [this, code] { _set_lang(code); });
+        action->setData(language.code); // how the entries are told from the translated ones
+        _languages->add(action, language.code, _lang);
     }
-    // A stored language outside the sixteen checks no entry, which an exclusive group allows.
-    group->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    connect(_languages, &ChoiceMenu::chosen, this, &MainWindow::_set_lang);
 }
 
 void MainWindow::_build_theme_menu(QMenu* settings) {
     QMenu* menu = _menu->add_submenu(settings, QStringLiteral("menu_theme"));
+    _themes = new ChoiceMenu(menu);
     const QString current = SettingsView(_settings).theme();
     for (const char* name : {"dark", "light", "system"}) {
         const QString theme = QLatin1String(name);
-        QAction* action = _menu->add_entry(menu, QStringLiteral("theme_") + theme);
-        action->setCheckable(true);
-        action->setChecked(theme == current);
-        _theme_actions.insert(theme, action);
-        connect(action, &QAction::triggered, this, [this, theme] { _apply_theme(theme); });
+        _themes->add(_menu->add_entry(menu, QStringLiteral("theme_") + theme), theme, current);
     }
+    connect(_themes, &ChoiceMenu::chosen, this, &MainWindow::_apply_theme);
 }
 
 void MainWindow::_set_lang(const QString& code) {
-    const bool changed = code != _lang;
-    if (changed) {
-        _lang = code;
-        _settings["lang"] = code.toStdString();
-        _save_settings();
-    }
-    // Also after choosing the current entry again, which the optional group has just unchecked.
-    _check_lang_entry(code);
-    if (changed)
-        _apply_lang();
-}
-
-void MainWindow::_check_lang_entry(const QString& code) {
-    for (auto it = _lang_actions.begin(); it != _lang_actions.end(); ++it)
-        it.value()->setChecked(it.key() == code);
+    if (code == _lang)
+        return;
+    _lang = code;
+    _settings["lang"] = code.toStdString();
+    _save_settings();
+    _apply_lang();
 }
 
 void MainWindow::_apply_lang() {
@@ -206,8 +188,7 @@ void MainWindow::_apply_theme(const QString& theme) {
     install_theme_sheet(effective);
     _settings["theme"] = theme.toStdString();
     _save_settings();
-    for (auto it = _theme_actions.begin(); it != _theme_actions.end(); ++it)
-        it.value()->setChecked(it.key() == theme);
+    _themes->check(theme);
     _detail_panel->set_theme(effective);
     _fit_to_texts();
 }
