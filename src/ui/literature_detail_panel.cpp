@@ -7,6 +7,7 @@
 #include "literature/fetch_worker.h"
 #include "literature/local_pdf_worker.h"
 #include "prompts.h"
+#include "result_facts.h"
 #include "text.h"
 #include "theme_colours.h"
 
@@ -182,8 +183,10 @@ void LiteratureDetailPanel::set_endpoints(const Endpoints& endpoints) {
 }
 
 void LiteratureDetailPanel::set_literature(const QString& doi, const QString& title) {
-    if (_current_doi == doi)
+    if (_current_doi == doi) {
+        _redraw(); // the row's result may be another since it was shown (a retry)
         return;
+    }
     _current_doi = doi;
     _refs.clear();
     _show_loading(title.isEmpty() ? doi : title);
@@ -193,6 +196,7 @@ void LiteratureDetailPanel::set_literature(const QString& doi, const QString& ti
 void LiteratureDetailPanel::clear() {
     _next_request();
     _current_doi.reset();
+    _result.reset();
     _refs.clear();
     _spinner->hide();
     _download_btn->hide();
@@ -212,8 +216,9 @@ QString LiteratureDetailPanel::_loading_html(const QString& hint) const {
     return detail_document(
         _theme, QStringLiteral("<p class=\"empty\">%1</p>"
                                "<p class=\"empty\" style=\"font-size:10px;color:%3;\">%2</p>")
-                    .arg(_tr(QStringLiteral("detail_loading"), QStringLiteral("Loading...")),
-                         escape_angles(cut(hint, LOADING_HINT_CHARS)), _ink(Ink::DetailHint)));
+                        .arg(_tr(QStringLiteral("detail_loading"), QStringLiteral("Loading...")),
+                             escape_angles(cut(hint, LOADING_HINT_CHARS)), _ink(Ink::DetailHint)) +
+                    _facts_html());
 }
 
 QString LiteratureDetailPanel::_error_html(const QString& message) const {
@@ -226,10 +231,13 @@ QString LiteratureDetailPanel::_error_html(const QString& message) const {
                                _facts_html());
 }
 
-// What the run found for the paper: a table of its own, below the paper's details.
+// What the run found for the paper: a table of its own, below the paper's details, drawn from
+// the result at every redraw so that a language switch reaches it too.
 QString LiteratureDetailPanel::_facts_html() const {
+    if (!_result)
+        return {};
     QString rows;
-    for (const auto& [label, text] : _result_facts)
+    for (const auto& [label, text] : result_facts(*_result, _lang))
         rows += label_row(escape_html(label),
                           escape_html(text).replace(QLatin1Char('\n'), QStringLiteral("<br>")), {});
     return rows.isEmpty() ? QString() : QStringLiteral("<table>%1</table>").arg(rows);
