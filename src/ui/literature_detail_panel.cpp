@@ -280,8 +280,13 @@ QString LiteratureDetailPanel::_references_html(const QList<ReferenceEntry>& ref
     return QStringLiteral("<h3>%1 %2</h3>")
                .arg(_tr(QStringLiteral("detail_references"), QStringLiteral("References")), count) +
            reference_items(refs, _endpoints.base(QStringLiteral("doi_resolver")),
-                           std::numeric_limits<qsizetype>::max(), _ink(Ink::DetailUntitled),
+                           std::numeric_limits<qsizetype>::max(), _untitled_html(),
                            _more_refs_text(refs));
+}
+
+QString LiteratureDetailPanel::_untitled_html() const {
+    return QStringLiteral("<i style=\"color:%1;\">%2</i>")
+        .arg(_ink(Ink::DetailUntitled), escape_html(t(_lang, QStringLiteral("detail_untitled"))));
 }
 
 QString LiteratureDetailPanel::_more_refs_text(const QList<ReferenceEntry>& refs) const {
@@ -299,8 +304,9 @@ void LiteratureDetailPanel::_render_info(const LiteratureInfo& info) {
         heading += u'…';
     heading = escape_html(heading);
     if (!info.cited_by.isEmpty())
-        heading += QStringLiteral(" <span class=\"badge\">cited %1x</span>")
-                       .arg(escape_html(info.cited_by));
+        heading += QStringLiteral(" <span class=\"badge\">%1</span>")
+                       .arg(escape_html(t(_lang, QStringLiteral("detail_cited"),
+                                          {{QStringLiteral("n"), info.cited_by}})));
     QString body = QStringLiteral("<p class=\"heading\">%1</p>").arg(heading) + _info_table(info) +
                    _facts_html();
     if (!info.abstract.isEmpty())
@@ -312,15 +318,25 @@ void LiteratureDetailPanel::_render_info(const LiteratureInfo& info) {
     _show_page(Page::Info, detail_document(_theme, body));
 }
 
+// A PDF in which no reference was found shows the error page, drawn here so that a language
+// switch draws its message again too.
 void LiteratureDetailPanel::_render_local(const QList<ReferenceEntry>& refs) {
+    if (refs.isEmpty()) {
+        _show_page(Page::Local, _error_html(t(_lang, QStringLiteral("detail_local_none"))));
+        return;
+    }
+    const auto count = [this](const char* key, qsizetype n) {
+        return escape_html(
+            t(_lang, QLatin1String(key), {{QStringLiteral("n"), QString::number(n)}}));
+    };
     const QString body =
-        QStringLiteral("<p class=\"heading\">Local PDF References</p>"
-                       "<h3>References from local PDF (%1 found)</h3>"
-                       "<p style=\"color:%3;font-size:11px;\">DOI identified: %2</p>")
-            .arg(QString::number(refs.size()), QString::number(count_with_doi(refs)),
-                 _ink(Ink::DetailLocalNote)) +
+        QStringLiteral("<p class=\"heading\">%1</p><h3>%2</h3>"
+                       "<p style=\"color:%4;font-size:11px;\">%3</p>")
+            .arg(escape_html(t(_lang, QStringLiteral("detail_local_heading"))),
+                 count("detail_local_found", refs.size()),
+                 count("detail_local_doi", count_with_doi(refs)), _ink(Ink::DetailLocalNote)) +
         reference_items(refs, _endpoints.base(QStringLiteral("doi_resolver")), LOCAL_TITLE_CHARS,
-                        _ink(Ink::DetailUntitled), _more_refs_text(refs));
+                        _untitled_html(), _more_refs_text(refs));
     _show_page(Page::Local, detail_document(_theme, body));
 }
 
@@ -435,7 +451,7 @@ void LiteratureDetailPanel::load_local_pdf(const QString& path) {
 void LiteratureDetailPanel::_open_local_pdf() {
     const QString path = prompts::open_file_name(
         this, _tr(QStringLiteral("detail_open_pdf"), QStringLiteral("Open PDF file")),
-        QStringLiteral("PDF files (*.pdf);;All files (*)"));
+        t(_lang, QStringLiteral("pdf_filter")));
     if (!path.isEmpty())
         load_local_pdf(path);
 }
@@ -443,10 +459,6 @@ void LiteratureDetailPanel::_open_local_pdf() {
 void LiteratureDetailPanel::_on_local_pdf_done(const QList<ReferenceEntry>& refs) {
     _spinner->hide();
     _refs = refs;
-    if (_refs.isEmpty()) {
-        _show_error(QStringLiteral("No references found in PDF."));
-        return;
-    }
     _render_local(_refs);
     const qsizetype with_doi = count_with_doi(_refs);
     if (with_doi > 0)

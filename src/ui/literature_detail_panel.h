@@ -66,6 +66,8 @@ private:
     // What the reference list says of the references it does not show; empty when it shows all.
     QString _more_refs_text(const QList<ReferenceEntry>& refs) const;
     QString _dl_text() const;
+    // The mark of a reference with neither title nor author.
+    QString _untitled_html() const;
     // The colour's name in the panel's theme, for a page's inline styles.
     QString _ink(Ink which) const;
 

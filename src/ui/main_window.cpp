@@ -230,9 +230,9 @@ void MainWindow::_connect_parts() {
                 // With an English interface the titles are most likely English already.
                 const QString lang = _lang == QLatin1String("en") ? QStringLiteral("zh") : _lang;
                 _translation->translate_titles(titles, lang, Endpoints::from_settings(_settings));
-                statusBar()->showMessage(QStringLiteral("Translating ") +
-                                         QString::number(titles.size()) +
-                                         QStringLiteral(" titles..."));
+                statusBar()->showMessage(
+                    t(_lang, QStringLiteral("status_translating"),
+                      {{QStringLiteral("n"), QString::number(titles.size())}}));
             });
     connect(_translation.get(), &TranslationController::translated, this,
             [this](RowId id, const QString& text) {
