@@ -231,8 +231,8 @@ QString LiteratureDetailPanel::_error_html(const QString& message) const {
                                _facts_html());
 }
 
-// What the run found for the paper: a table of its own, below the paper's details, drawn from
-// the result at every redraw so that a language switch reaches it too.
+// What the run found for the paper: a table under a heading of its own, below the paper's
+// details, drawn from the result at every redraw so that a language switch reaches it too.
 QString LiteratureDetailPanel::_facts_html() const {
     if (!_result)
         return {};
@@ -240,7 +240,8 @@ QString LiteratureDetailPanel::_facts_html() const {
     for (const auto& [label, text] : result_facts(*_result, _lang))
         rows += label_row(escape_html(label),
                           escape_html(text).replace(QLatin1Char('\n'), QStringLiteral("<br>")), {});
-    return rows.isEmpty() ? QString() : QStringLiteral("<table>%1</table>").arg(rows);
+    return QStringLiteral("<h3>%1</h3><table>%2</table>")
+        .arg(escape_html(t(_lang, QStringLiteral("detail_run_facts"))), rows);
 }
 
 QString LiteratureDetailPanel::_info_table(const LiteratureInfo& info) const {

@@ -50,7 +50,8 @@ TEST_F(ResultFactsPageTest, AFailedRowSaysWhyInTheInterfaceLanguageAndFollowsASw
     for (const char* lang : {"de", "en", "ja"}) {
         panel.set_lang(QLatin1String(lang));
         const QString text = page_text();
-        EXPECT_TRUE(text.contains(tr(lang, "failure_category_label") + u'\n' +
+        EXPECT_TRUE(text.contains(tr(lang, "detail_run_facts") + u'\n' +
+                                  tr(lang, "failure_category_label") + u'\n' +
                                   tr(lang, "failure_no_oa_copy")))
             << lang << ": " << text.toStdString();
         EXPECT_TRUE(text.contains(tr(lang, "failure_last_reasons")))

@@ -183,8 +183,9 @@ TEST_F(DetailWindowTest, ARowWithAResultFeedsThePanelItsResultsDoiAndTitle) {
 
     select_row(row);
     // Below the hint, already while loading: why the row failed (it never reached a source).
-    EXPECT_EQ(page_text(), "Loading...\nThe original title\n" + t("en", "failure_category_label") +
-                               '\n' + t("en", "failure_not_started") + '\n')
+    EXPECT_EQ(page_text(), "Loading...\nThe original title\n" + t("en", "detail_run_facts") + '\n' +
+                               t("en", "failure_category_label") + '\n' +
+                               t("en", "failure_not_started") + '\n')
         << page_text().toStdString();
     ASSERT_TRUE(wait_panel_idle());
     ASSERT_EQ(world.requests("crossref").size(), 1u);
