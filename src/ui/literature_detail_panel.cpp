@@ -7,6 +7,7 @@
 #include "literature/fetch_worker.h"
 #include "literature/local_pdf_worker.h"
 #include "prompts.h"
+#include "result_facts.h"
 #include "text.h"
 #include "theme_colours.h"
 
@@ -182,8 +183,10 @@ void LiteratureDetailPanel::set_endpoints(const Endpoints& endpoints) {
 }
 
 void LiteratureDetailPanel::set_literature(const QString& doi, const QString& title) {
-    if (_current_doi == doi)
+    if (_current_doi == doi) {
+        _redraw(); // the row's result may be another since it was shown (a retry)
         return;
+    }
     _current_doi = doi;
     _refs.clear();
     _show_loading(title.isEmpty() ? doi : title);
@@ -193,6 +196,7 @@ void LiteratureDetailPanel::set_literature(const QString& doi, const QString& ti
 void LiteratureDetailPanel::clear() {
     _next_request();
     _current_doi.reset();
+    _result.reset();
     _refs.clear();
     _spinner->hide();
     _download_btn->hide();
@@ -212,8 +216,9 @@ QString LiteratureDetailPanel::_loading_html(const QString& hint) const {
     return detail_document(
         _theme, QStringLiteral("<p class=\"empty\">%1</p>"
                                "<p class=\"empty\" style=\"font-size:10px;color:%3;\">%2</p>")
-                    .arg(_tr(QStringLiteral("detail_loading"), QStringLiteral("Loading...")),
-                         escape_angles(cut(hint, LOADING_HINT_CHARS)), _ink(Ink::DetailHint)));
+                        .arg(_tr(QStringLiteral("detail_loading"), QStringLiteral("Loading...")),
+                             escape_angles(cut(hint, LOADING_HINT_CHARS)), _ink(Ink::DetailHint)) +
+                    _facts_html());
 }
 
 QString LiteratureDetailPanel::_error_html(const QString& message) const {
@@ -226,13 +231,17 @@ QString LiteratureDetailPanel::_error_html(const QString& message) const {
                                _facts_html());
 }
 
-// What the run found for the paper: a table of its own, below the paper's details.
+// What the run found for the paper: a table under a heading of its own, below the paper's
+// details, drawn from the result at every redraw so that a language switch reaches it too.
 QString LiteratureDetailPanel::_facts_html() const {
+    if (!_result)
+        return {};
     QString rows;
-    for (const auto& [label, text] : _result_facts)
+    for (const auto& [label, text] : result_facts(*_result, _lang))
         rows += label_row(escape_html(label),
                           escape_html(text).replace(QLatin1Char('\n'), QStringLiteral("<br>")), {});
-    return rows.isEmpty() ? QString() : QStringLiteral("<table>%1</table>").arg(rows);
+    return QStringLiteral("<h3>%1</h3><table>%2</table>")
+        .arg(escape_html(t(_lang, QStringLiteral("detail_run_facts"))), rows);
 }
 
 QString LiteratureDetailPanel::_info_table(const LiteratureInfo& info) const {
@@ -272,8 +281,13 @@ QString LiteratureDetailPanel::_references_html(const QList<ReferenceEntry>& ref
     return QStringLiteral("<h3>%1 %2</h3>")
                .arg(_tr(QStringLiteral("detail_references"), QStringLiteral("References")), count) +
            reference_items(refs, _endpoints.base(QStringLiteral("doi_resolver")),
-                           std::numeric_limits<qsizetype>::max(), _ink(Ink::DetailUntitled),
+                           std::numeric_limits<qsizetype>::max(), _untitled_html(),
                            _more_refs_text(refs));
+}
+
+QString LiteratureDetailPanel::_untitled_html() const {
+    return QStringLiteral("<i style=\"color:%1;\">%2</i>")
+        .arg(_ink(Ink::DetailUntitled), escape_html(t(_lang, QStringLiteral("detail_untitled"))));
 }
 
 QString LiteratureDetailPanel::_more_refs_text(const QList<ReferenceEntry>& refs) const {
@@ -291,8 +305,9 @@ void LiteratureDetailPanel::_render_info(const LiteratureInfo& info) {
         heading += u'…';
     heading = escape_html(heading);
     if (!info.cited_by.isEmpty())
-        heading += QStringLiteral(" <span class=\"badge\">cited %1x</span>")
-                       .arg(escape_html(info.cited_by));
+        heading += QStringLiteral(" <span class=\"badge\">%1</span>")
+                       .arg(escape_html(t(_lang, QStringLiteral("detail_cited"),
+                                          {{QStringLiteral("n"), info.cited_by}})));
     QString body = QStringLiteral("<p class=\"heading\">%1</p>").arg(heading) + _info_table(info) +
                    _facts_html();
     if (!info.abstract.isEmpty())
@@ -304,15 +319,25 @@ void LiteratureDetailPanel::_render_info(const LiteratureInfo& info) {
     _show_page(Page::Info, detail_document(_theme, body));
 }
 
+// A PDF in which no reference was found shows the error page, drawn here so that a language
+// switch draws its message again too.
 void LiteratureDetailPanel::_render_local(const QList<ReferenceEntry>& refs) {
+    if (refs.isEmpty()) {
+        _show_page(Page::Local, _error_html(t(_lang, QStringLiteral("detail_local_none"))));
+        return;
+    }
+    const auto count = [this](const char* key, qsizetype n) {
+        return escape_html(
+            t(_lang, QLatin1String(key), {{QStringLiteral("n"), QString::number(n)}}));
+    };
     const QString body =
-        QStringLiteral("<p class=\"heading\">Local PDF References</p>"
-                       "<h3>References from local PDF (%1 found)</h3>"
-                       "<p style=\"color:%3;font-size:11px;\">DOI identified: %2</p>")
-            .arg(QString::number(refs.size()), QString::number(count_with_doi(refs)),
-                 _ink(Ink::DetailLocalNote)) +
+        QStringLiteral("<p class=\"heading\">%1</p><h3>%2</h3>"
+                       "<p style=\"color:%4;font-size:11px;\">%3</p>")
+            .arg(escape_html(t(_lang, QStringLiteral("detail_local_heading"))),
+                 count("detail_local_found", refs.size()),
+                 count("detail_local_doi", count_with_doi(refs)), _ink(Ink::DetailLocalNote)) +
         reference_items(refs, _endpoints.base(QStringLiteral("doi_resolver")), LOCAL_TITLE_CHARS,
-                        _ink(Ink::DetailUntitled), _more_refs_text(refs));
+                        _untitled_html(), _more_refs_text(refs));
     _show_page(Page::Local, detail_document(_theme, body));
 }
 
@@ -427,7 +452,7 @@ void LiteratureDetailPanel::load_local_pdf(const QString& path) {
 void LiteratureDetailPanel::_open_local_pdf() {
     const QString path = prompts::open_file_name(
         this, _tr(QStringLiteral("detail_open_pdf"), QStringLiteral("Open PDF file")),
-        QStringLiteral("PDF files (*.pdf);;All files (*)"));
+        t(_lang, QStringLiteral("pdf_filter")));
     if (!path.isEmpty())
         load_local_pdf(path);
 }
@@ -435,10 +460,6 @@ void LiteratureDetailPanel::_open_local_pdf() {
 void LiteratureDetailPanel::_on_local_pdf_done(const QList<ReferenceEntry>& refs) {
     _spinner->hide();
     _refs = refs;
-    if (_refs.isEmpty()) {
-        _show_error(QStringLiteral("No references found in PDF."));
-        return;
-    }
     _render_local(_refs);
     const qsizetype with_doi = count_with_doi(_refs);
     if (with_doi > 0)

@@ -3,13 +3,13 @@
 // It also lists the references cut out of a local PDF.
 #pragma once
 
+#include "engine/records.h"
 #include "literature/literature_info.h"
 #include "literature/reference_entry.h"
 #include "net/endpoints.h"
 #include "theme_colours.h"
 
 #include <QList>
-#include <QPair>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -45,11 +45,10 @@ public:
     // The service addresses of the next fetch and of the DOI links (the public ones at start).
     void set_endpoints(const Endpoints& endpoints);
     void set_literature(const QString& doi, const QString& title = {});
-    // What the run found for the paper next shown (why it failed, what kind of copy it is), as
-    // label and text pairs shown below its details; set before set_literature.
-    void set_result_facts(QList<QPair<QString, QString>> facts) {
-        _result_facts = std::move(facts);
-    }
+    // What the run found for the paper next shown (why it failed, what kind of copy it is),
+    // shown below its details in the interface language; set before set_literature. None for a
+    // row the run has not reached.
+    void set_result(std::optional<DownloadResult> result) { _result = std::move(result); }
     void clear();
 
     // Shows the references cut out of a local PDF; the current DOI stays.
@@ -67,6 +66,8 @@ private:
     // What the reference list says of the references it does not show; empty when it shows all.
     QString _more_refs_text(const QList<ReferenceEntry>& refs) const;
     QString _dl_text() const;
+    // The mark of a reference with neither title nor author.
+    QString _untitled_html() const;
     // The colour's name in the panel's theme, for a page's inline styles.
     QString _ink(Ink which) const;
 
@@ -109,10 +110,10 @@ private:
     std::optional<QString> _current_doi;
     QList<ReferenceEntry> _refs;
     Page _page = Page::Empty;
-    LiteratureInfo _info;    // of the Info page
-    QString _page_text;      // the Loading page's hint, the Error page's message
-    qsizetype _dl_count = 0; // the citations the button offers
-    QList<QPair<QString, QString>> _result_facts;
+    LiteratureInfo _info;                  // of the Info page
+    QString _page_text;                    // the Loading page's hint, the Error page's message
+    qsizetype _dl_count = 0;               // the citations the button offers
+    std::optional<DownloadResult> _result; // of the row shown
     quint64 _request = 0;
 
     // The running metadata fetch; its worker is deleted when the thread ends. Local-PDF

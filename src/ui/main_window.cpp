@@ -12,7 +12,6 @@
 #include "plugins/plugin_dir.h"
 #include "plugins/plugin_manager.h"
 #include "prompts.h"
-#include "result_facts.h"
 #include "results_pane.h"
 #include "results_table.h"
 #include "row_actions.h"
@@ -231,9 +230,9 @@ void MainWindow::_connect_parts() {
                 // With an English interface the titles are most likely English already.
                 const QString lang = _lang == QLatin1String("en") ? QStringLiteral("zh") : _lang;
                 _translation->translate_titles(titles, lang, Endpoints::from_settings(_settings));
-                statusBar()->showMessage(QStringLiteral("Translating ") +
-                                         QString::number(titles.size()) +
-                                         QStringLiteral(" titles..."));
+                statusBar()->showMessage(
+                    t(_lang, QStringLiteral("status_translating"),
+                      {{QStringLiteral("n"), QString::number(titles.size())}}));
             });
     connect(_translation.get(), &TranslationController::translated, this,
             [this](RowId id, const QString& text) {
@@ -252,8 +251,7 @@ void MainWindow::_connect_parts() {
                 const QModelIndexList rows = _table->selectionModel()->selectedRows();
                 const std::optional<DownloadResult> none;
                 const auto& result = rows.isEmpty() ? none : _table->result(rows.first().row());
-                _detail_panel->set_result_facts(result ? result_facts(*result, _lang)
-                                                       : QList<QPair<QString, QString>>());
+                _detail_panel->set_result(result);
                 _detail_panel->set_literature(doi, title);
             });
     connect(_table, &ResultsTable::paper_removed, _detail_panel, &LiteratureDetailPanel::clear);

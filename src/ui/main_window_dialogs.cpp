@@ -73,7 +73,7 @@ void MainWindow::_tools_open_log_dir() {
     const QString out_dir = SettingsView(_settings).out_dir();
     if (out_dir.isEmpty()) {
         // Never "logs" in whatever folder the program was started from.
-        statusBar()->showMessage(QStringLiteral("No output folder is set"));
+        statusBar()->showMessage(t(_lang, QStringLiteral("status_no_out_dir")));
         return;
     }
     const QString logs = QDir(out_dir).filePath(QStringLiteral("logs"));

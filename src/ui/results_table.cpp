@@ -490,8 +490,9 @@ void ResultsTable::_show_title(int row) {
                       ? translated
                       : translated + QStringLiteral("\n[") + result.title + QLatin1Char(']'));
     // Both titles come from services: a tooltip would take markup in them for rich text.
-    cell->setToolTip(Qt::convertFromPlainText(QStringLiteral("Original: ") + result.title +
-                                              QStringLiteral("\nTranslated: ") + translated));
+    cell->setToolTip(Qt::convertFromPlainText(t(
+        _lang, QStringLiteral("tip_title_translation"),
+        {{QStringLiteral("original"), result.title}, {QStringLiteral("translated"), translated}})));
     // One line taller, so the untranslated title stays in view under its translation.
     setRowHeight(row, verticalHeader()->defaultSectionSize() + fontMetrics().lineSpacing());
 }
