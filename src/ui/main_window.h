@@ -82,6 +82,7 @@ private:
     // "Download the rest" (main_window_rest.cpp).
     void _report_cut_short_run();
     bool _rest_available() const;
+    void _show_rest_available(); // on its entries
     void _download_rest();
     // The menu table, languages and themes (main_window_menu.cpp).
     void _build_menu();

@@ -2,10 +2,13 @@
 // at start-up the last run of the output folder when it was cut short.
 #include "log_view.h"
 #include "main_window.h"
+#include "menu_table.h"
 #include "results_pane.h"
 #include "results_table.h"
 #include "run_controller.h"
 #include "window_header.h"
+
+#include <QAction>
 
 namespace vellumark {
 
@@ -27,6 +30,12 @@ void MainWindow::_report_cut_short_run() {
 
 bool MainWindow::_rest_available() const {
     return !_run->active() && (_cut_short_run || !_table->rest_lines().isEmpty());
+}
+
+void MainWindow::_show_rest_available() {
+    const bool available = _rest_available();
+    for (QAction* entry : _menu->entries(QStringLiteral("menu_download_rest")))
+        entry->setEnabled(available);
 }
 
 void MainWindow::_download_rest() {

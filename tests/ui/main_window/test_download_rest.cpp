@@ -28,13 +28,18 @@ protected:
     }
     void TearDown() override { released = true; }
 
-    QAction* rest_entry() const {
-        QAction* entry = menu_action(QStringLiteral("Download the rest"));
-        // Its state is worked out as its menu opens.
-        for (QMenu* menu : window->menuBar()->findChildren<QMenu*>())
-            if (menu->actions().contains(entry))
-                emit menu->aboutToShow();
-        return entry;
+    // The entry in the menu of that title, with its state worked out as the menu opens.
+    QAction* rest_entry(const QString& menu_title = QStringLiteral("Tools")) const {
+        for (QMenu* menu : window->menuBar()->findChildren<QMenu*>()) {
+            if (without_mnemonic(menu->title()) != menu_title)
+                continue;
+            emit menu->aboutToShow();
+            for (QAction* entry : menu->actions())
+                if (without_mnemonic(entry->text()) == QStringLiteral("Download the rest"))
+                    return entry;
+        }
+        ADD_FAILURE() << "no rest entry in " << menu_title.toStdString();
+        return nullptr;
     }
     int requests(const std::string& service, const std::string& path) const {
         return static_cast<int>(world.requests(service, path).size());
@@ -49,6 +54,7 @@ protected:
 TEST_F(DownloadRestTest, AStoppedRunIsContinuedWithoutDownloadingAnyFileTwice) {
     open_window();
     EXPECT_FALSE(rest_entry()->isEnabled()); // no rows yet
+    EXPECT_FALSE(rest_entry(QStringLiteral("Run"))->isEnabled());
     start(QStringLiteral("10.5555/ok1\n10.5555/held1\n10.5555/ok2\n10.5555/ok3\n10.5555/closed"));
     ASSERT_TRUE(wait_until([this] { return arrived == 1; }));
     EXPECT_FALSE(rest_entry()->isEnabled()); // during the run
@@ -64,7 +70,9 @@ TEST_F(DownloadRestTest, AStoppedRunIsContinuedWithoutDownloadingAnyFileTwice) {
     ASSERT_TRUE(test::write_file(pdf_path("10.5555_ok3.pdf"),
                                  QByteArray::fromStdString(test::pdf_bytes(2048))));
 
-    QAction* rest = rest_entry();
+    // The Run menu's entry does what the Tools menu's does.
+    ASSERT_TRUE(rest_entry()->isEnabled());
+    QAction* rest = rest_entry(QStringLiteral("Run"));
     ASSERT_TRUE(rest->isEnabled());
     rest->trigger();
     ASSERT_TRUE(wait_for_run_end());
@@ -84,6 +92,7 @@ TEST_F(DownloadRestTest, AStoppedRunIsContinuedWithoutDownloadingAnyFileTwice) {
         QStringLiteral("Downloading the rest: 4 item(s) with no saved paper yet...")));
     EXPECT_EQ(log_file(QStringLiteral("retry_*.log")).count(QStringLiteral("] DOI: ")), 4);
     EXPECT_TRUE(rest_entry()->isEnabled()); // held1 and closed still have none
+    EXPECT_TRUE(rest_entry(QStringLiteral("Run"))->isEnabled());
 }
 
 TEST_F(DownloadRestTest, NothingIsLeftOnceEveryRowHasItsPaper) {
@@ -91,6 +100,7 @@ TEST_F(DownloadRestTest, NothingIsLeftOnceEveryRowHasItsPaper) {
     start(QStringLiteral("10.5555/ok1\n10.5555/ok2"));
     ASSERT_TRUE(wait_for_run_end());
     EXPECT_FALSE(rest_entry()->isEnabled());
+    EXPECT_FALSE(rest_entry(QStringLiteral("Run"))->isEnabled());
 }
 
 // The journal a run leaves when it is killed: its start mark and the results recorded so far,
