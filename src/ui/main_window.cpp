@@ -254,15 +254,19 @@ void MainWindow::_connect_parts() {
                 const auto& result = rows.isEmpty() ? none : _table->result(rows.first().row());
                 _detail_panel->set_result_facts(result ? result_facts(*result, _lang)
                                                        : QList<QPair<QString, QString>>());
+                _detail_panel->set_paper_failed(result && !result->success);
                 _detail_panel->set_literature(doi, title);
             });
     connect(_table, &ResultsTable::paper_removed, _detail_panel, &LiteratureDetailPanel::clear);
+    connect(_detail_panel, &LiteratureDetailPanel::status_message, this, show_status);
+    connect(_detail_panel, &LiteratureDetailPanel::log, _log, &LogView::append_line);
 }
 
 void MainWindow::_apply_library() {
     const LibraryAccess library = LibraryAccess::from_settings(_settings);
     _table->actions()->set_library(library);
     _pane->set_library(library);
+    _detail_panel->set_library(library);
 }
 
 void MainWindow::_update_stats() {
