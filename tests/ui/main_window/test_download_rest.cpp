@@ -1,5 +1,6 @@
 // "Download the rest": the rows with no saved paper yet sent again into their own rows, with the
 // files in the output folder kept; and the last run of the folder taken up when it was cut short.
+#include "engine/run_history.h"
 #include "engine/run_journal.h"
 #include "log_view.h"
 #include "support/files.h"
@@ -8,6 +9,7 @@
 #include "support/window_fixture.h"
 
 #include <QMenu>
+#include <QStatusBar>
 
 #include <atomic>
 
@@ -107,6 +109,10 @@ TEST_F(DownloadRestTest, NothingIsLeftOnceEveryRowHasItsPaper) {
 // no end mark.
 class CutShortRunTest : public DownloadRestTest {
 protected:
+    // Until the saved files are checked and the rest that follows has run.
+    bool wait_for_rest() {
+        return wait_until([this] { return !window->rest_checking() && !window->run_active(); });
+    }
     void leave_killed_run(const QStringList& lines, const QList<DownloadResult>& recorded) {
         RunJournal journal;
         ASSERT_EQ(
@@ -141,6 +147,7 @@ protected:
 TEST_F(CutShortRunTest, TheLogTellsOfItAndTheRestGoesOnFromIt) {
     leave_killed_run({"10.5555/ok1", "10.5555/closed", "10.5555/ok2", "10.5555/ok3"},
                      {saved("10.5555/ok1", "10.5555_ok1.pdf"), failed("10.5555/closed")});
+    const RunRest expected = rest_of_run(*unfinished_run(ws.out_dir()));
     open_window();
     EXPECT_TRUE(log_text().contains(QStringLiteral(
         "did not end: 1 of 4 saved, 1 failed, 2 not reached. \"Download the rest\" goes on")))
@@ -148,9 +155,18 @@ TEST_F(CutShortRunTest, TheLogTellsOfItAndTheRestGoesOnFromIt) {
     QAction* rest = rest_entry();
     ASSERT_TRUE(rest->isEnabled());
     rest->trigger();
-    ASSERT_TRUE(wait_for_run_end());
+    // The saved files are read off the GUI thread; the window says so and waits for them.
+    EXPECT_TRUE(window->rest_checking());
+    EXPECT_EQ(window->results_table()->rowCount(), 0);
+    EXPECT_EQ(window->statusBar()->currentMessage(),
+              QStringLiteral("Checking the 1 file(s) the last run saved..."));
+    EXPECT_FALSE(rest_entry()->isEnabled());
+    EXPECT_FALSE(rest_entry(QStringLiteral("Run"))->isEnabled());
+    ASSERT_TRUE(wait_for_rest());
 
     ASSERT_EQ(window->results_table()->rowCount(), 4);
+    ASSERT_EQ(expected.saved.size(), 1);
+    EXPECT_EQ(window->results_table()->result(0), expected.saved[0]) << "as the check in one go";
     EXPECT_EQ(cell(0, ResultsTable::COL_STATUS), QStringLiteral("Success"));
     EXPECT_EQ(cell(0, ResultsTable::COL_SOURCE), QStringLiteral("Existing file"));
     EXPECT_EQ(cell(1, ResultsTable::COL_STATUS), QStringLiteral("Failed"));
@@ -162,6 +178,22 @@ TEST_F(CutShortRunTest, TheLogTellsOfItAndTheRestGoesOnFromIt) {
     EXPECT_EQ(requests("files", "paper\\.pdf"), 2);
     EXPECT_TRUE(log_text().contains(
         QStringLiteral("Downloading the rest: 3 item(s) with no saved paper yet...")));
+}
+
+TEST_F(CutShortRunTest, AWindowClosedDuringTheCheckSendsNothingAndOffersItNextTime) {
+    leave_killed_run({"10.5555/ok1", "10.5555/ok2"}, {saved("10.5555/ok1", "10.5555_ok1.pdf")});
+    open_window();
+    rest_entry()->trigger();
+    ASSERT_TRUE(window->rest_checking());
+    window->close();
+    window.reset();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(world.server.requests().size(), 0u);
+
+    open_window();
+    EXPECT_TRUE(log_text().contains(QStringLiteral("did not end: 1 of 2 saved")))
+        << log_text().toStdString();
+    EXPECT_TRUE(rest_entry()->isEnabled());
 }
 
 TEST_F(CutShortRunTest, ARunThatEndedIsNotOffered) {
