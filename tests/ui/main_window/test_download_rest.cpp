@@ -1,5 +1,6 @@
 // "Download the rest": the rows with no saved paper yet sent again into their own rows, with the
 // files in the output folder kept; and the last run of the folder taken up when it was cut short.
+#include "engine/paper_downloader.h"
 #include "engine/run_history.h"
 #include "engine/run_journal.h"
 #include "log_view.h"
@@ -9,9 +10,11 @@
 #include "support/window_fixture.h"
 
 #include <QMenu>
+#include <QProcess>
 #include <QStatusBar>
 
 #include <atomic>
+#include <iostream>
 
 using namespace vellumark;
 using test::RecordedRequest;
@@ -208,6 +211,109 @@ TEST_F(CutShortRunTest, ARunThatEndedIsNotOffered) {
     open_window();
     EXPECT_FALSE(log_text().contains(QStringLiteral("did not end")));
     EXPECT_FALSE(rest_entry()->isEnabled());
+}
+
+// A real vellumark-cli download killed outright in the middle of its run, then the window on its
+// output folder. Every paper's PDF has an address of its own, so the request log tells which
+// paper was fetched in which run; Unpaywall holds its answer for 10.5555/ok-held until the run
+// is killed.
+class KilledCliRunTest : public DownloadRestTest {
+protected:
+    void SetUp() override {
+        DownloadRestTest::SetUp();
+        write_settings({{"source_pause", false}});
+        world.route("unpaywall", "v2/10\\.5555/(ok.*)", [this](const RecordedRequest& r) {
+            return pdf_answer(r.path.substr(r.path.rfind('/') + 1));
+        });
+        world.route("unpaywall", "v2/10\\.5555/ok-held",
+                    test::held_reply(arrived, released, pdf_answer("ok-held")));
+        world.route("files", "[a-z-]+\\.pdf", Reply::pdf(4096));
+    }
+
+    Reply pdf_answer(const std::string& name) const {
+        return Reply::json(R"({"is_oa":true,"best_oa_location":{"url_for_pdf":")" +
+                           world.url("files", name + ".pdf").toStdString() + R"("}})");
+    }
+
+    // The run's journal, once it has recorded that many results; empty until then.
+    QString journal_with(qsizetype records) const {
+        const QString path = last_run_journal(ws.out_dir());
+        return !path.isEmpty() && read_run_journal(path).records.size() >= records ? path
+                                                                                   : QString();
+    }
+
+    size_t pdf_requests(const QString& line) const {
+        return world.requests("files", line.mid(line.indexOf('/') + 1).toStdString() + "\\.pdf")
+            .size();
+    }
+
+    const QStringList LINES = {"10.5555/ok-a", "10.5555/ok-b", "10.5555/ok-held", "10.5555/ok-d",
+                               "10.5555/ok-e"};
+};
+
+TEST_F(KilledCliRunTest, TheWindowTakesUpTheKilledRunAndFetchesNoPdfTwice) {
+    const QString input = ws.path(QStringLiteral("input.txt"));
+    ASSERT_TRUE(test::write_file(input, LINES.join('\n').toUtf8() + '\n'));
+    QProcess cli;
+    cli.start(QStringLiteral(VELLUMARK_CLI), {"download", "--config", ws.config(), "--out",
+                                              ws.out_dir(), "--threads", "1", input});
+    ASSERT_TRUE(cli.waitForStarted(test::WINDOW_WAIT_MS));
+    // Mid-way: the two papers before the held one are saved and recorded.
+    ASSERT_TRUE(wait_until([this] { return arrived == 1 && !journal_with(2).isEmpty(); }));
+    cli.kill();
+    ASSERT_TRUE(cli.waitForFinished(test::WINDOW_WAIT_MS));
+    EXPECT_EQ(cli.exitStatus(), QProcess::CrashExit);
+    released = true;
+
+    const RunJournalFile killed = read_run_journal(journal_with(2));
+    EXPECT_FALSE(killed.ended);
+    const RunCounts before = run_counts(killed);
+    EXPECT_EQ(before.lines, 5);
+    EXPECT_EQ(before.succeeded, 2);
+    EXPECT_EQ(before.failed, 0);
+    EXPECT_EQ(before.not_reached, 3);
+    EXPECT_EQ(pdf_requests(LINES[0]) + pdf_requests(LINES[1]), 2u);
+
+    open_window();
+    EXPECT_TRUE(log_text().contains(QStringLiteral(
+        "did not end: 2 of 5 saved, 0 failed, 3 not reached. \"Download the rest\" goes on")))
+        << log_text().toStdString();
+    QAction* rest = rest_entry(QStringLiteral("Run"));
+    ASSERT_TRUE(rest && rest->isEnabled());
+    rest->trigger();
+    ASSERT_TRUE(wait_until([this] { return !window->rest_checking() && !window->run_active(); }));
+
+    ResultsTable* table = window->results_table();
+    ASSERT_EQ(table->rowCount(), LINES.size());
+    int saved_after = 0;
+    for (int row = 0; row < LINES.size(); ++row) {
+        SCOPED_TRACE(LINES[row].toStdString());
+        EXPECT_EQ(cell(row, ResultsTable::COL_STATUS), QStringLiteral("Success"));
+        EXPECT_EQ(cell(row, ResultsTable::COL_SOURCE),
+                  row < 2 ? QStringLiteral("Existing file") : QStringLiteral("Unpaywall"));
+        const std::optional<DownloadResult>& result = table->result(row);
+        ASSERT_TRUE(result.has_value());
+        EXPECT_TRUE(is_saved_pdf(result->path));
+        saved_after += result->success;
+        EXPECT_EQ(pdf_requests(LINES[row]), 1u) << "each PDF once, over both runs";
+    }
+    EXPECT_EQ(world.requests("unpaywall", "v2/10\\.5555/ok-a").size(), 1u) << "by the CLI only";
+    EXPECT_EQ(world.requests("unpaywall", "v2/10\\.5555/ok-b").size(), 1u) << "by the CLI only";
+    EXPECT_EQ(saved_after, 5);
+    EXPECT_EQ(stat(1), QStringLiteral("5"));
+    const RunJournalFile rest_run = read_run_journal(last_run_journal(ws.out_dir()));
+    EXPECT_TRUE(rest_run.ended);
+
+    const QString counts = QStringLiteral("killed: %1 lines, %2 saved, %3 failed, %4 not reached; "
+                                          "after the rest: %5 of %1 saved, %6 PDF requests")
+                               .arg(before.lines)
+                               .arg(before.succeeded)
+                               .arg(before.failed)
+                               .arg(before.not_reached)
+                               .arg(saved_after)
+                               .arg(world.requests("files").size());
+    RecordProperty("counts", counts.toStdString());
+    std::cout << counts.toStdString() << std::endl;
 }
 
 } // namespace
