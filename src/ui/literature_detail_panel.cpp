@@ -4,6 +4,7 @@
 #include "detail_html.h"
 #include "detail_view.h"
 #include "i18n.h"
+#include "library_link.h"
 #include "literature/fetch_worker.h"
 #include "literature/local_pdf_worker.h"
 #include "prompts.h"
@@ -95,6 +96,10 @@ LiteratureDetailPanel::LiteratureDetailPanel(QString lang, QString proxy, QStrin
     _download_btn->setObjectName(QStringLiteral("PrimaryBtn"));
     _download_btn->hide();
     footer_layout->addWidget(_download_btn);
+    _library_btn = new QPushButton(footer);
+    _library_btn->setObjectName(QStringLiteral("DetailLibraryBtn"));
+    _library_btn->hide();
+    footer_layout->addWidget(_library_btn);
     _open_pdf_btn = new QPushButton(footer);
     _open_pdf_btn->setObjectName(QStringLiteral("DetailOpenPdfBtn"));
     footer_layout->addWidget(_open_pdf_btn);
@@ -103,6 +108,8 @@ LiteratureDetailPanel::LiteratureDetailPanel(QString lang, QString proxy, QStrin
     connect(_open_pdf_btn, &QPushButton::clicked, this, &LiteratureDetailPanel::_open_local_pdf);
     connect(_download_btn, &QPushButton::clicked, this,
             &LiteratureDetailPanel::_on_download_citations);
+    connect(_library_btn, &QPushButton::clicked, this,
+            &LiteratureDetailPanel::_open_through_library);
 
     set_lang(_lang); // draws the empty page
 }
@@ -137,6 +144,8 @@ void LiteratureDetailPanel::set_lang(const QString& code) {
     _content->setAccessibleName(_title->text());
     _download_btn->set_caption(_dl_text(), _dl_count);
     _open_pdf_btn->setText(_tr(QStringLiteral("detail_open_pdf"), QStringLiteral("Open PDF file")));
+    _library_btn->setText(
+        _tr(QStringLiteral("ctx_open_library"), QStringLiteral("Open through my library")));
     _redraw();
 }
 
@@ -182,12 +191,20 @@ void LiteratureDetailPanel::set_endpoints(const Endpoints& endpoints) {
     _endpoints = endpoints;
 }
 
+void LiteratureDetailPanel::set_library(const LibraryAccess& library) {
+    _library = library;
+    _show_library_button();
+}
+
 void LiteratureDetailPanel::set_literature(const QString& doi, const QString& title) {
-    if (_current_doi == doi) {
+    _current_title = title;
+    const bool shown = _current_doi == doi;
+    _current_doi = doi;
+    _show_library_button();
+    if (shown) {
         _redraw(); // the row's result may be another since it was shown (a retry)
         return;
     }
-    _current_doi = doi;
     _refs.clear();
     _show_loading(title.isEmpty() ? doi : title);
     _start_fetch(doi);
@@ -197,6 +214,8 @@ void LiteratureDetailPanel::clear() {
     _next_request();
     _current_doi.reset();
     _result.reset();
+    _current_title.clear();
+    _library_btn->hide();
     _refs.clear();
     _spinner->hide();
     _download_btn->hide();
@@ -466,6 +485,20 @@ void LiteratureDetailPanel::_on_local_pdf_done(const QList<ReferenceEntry>& refs
         _show_download_button(with_doi);
     else
         _download_btn->hide();
+}
+
+void LiteratureDetailPanel::_show_library_button() {
+    _library_btn->setVisible(_current_doi && _result && !_result->success && !_library.empty());
+}
+
+void LiteratureDetailPanel::_open_through_library() {
+    if (!_current_doi)
+        return;
+    const QString failed = open_through_library(_library, *_current_doi, _current_title, _lang);
+    if (failed.isEmpty())
+        return;
+    emit status_message(failed);
+    emit log(failed, QStringLiteral("error"));
 }
 
 void LiteratureDetailPanel::_on_download_citations() {

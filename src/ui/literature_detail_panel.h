@@ -1,8 +1,10 @@
 // The right-hand pane of the main window: metadata, abstract and references of the selected
 // paper, fetched in the background, with one button that queues every cited paper with a DOI.
-// It also lists the references cut out of a local PDF.
+// It also lists the references cut out of a local PDF, and offers a paper the run could not get
+// through the user's library.
 #pragma once
 
+#include "engine/library_access.h"
 #include "engine/records.h"
 #include "literature/literature_info.h"
 #include "literature/reference_entry.h"
@@ -44,6 +46,8 @@ public:
     void set_proxy(const QString& proxy);
     // The service addresses of the next fetch and of the DOI links (the public ones at start).
     void set_endpoints(const Endpoints& endpoints);
+    // The user's library, offered for a paper the run could not get when it is set.
+    void set_library(const LibraryAccess& library);
     void set_literature(const QString& doi, const QString& title = {});
     // What the run found for the paper next shown (why it failed, what kind of copy it is),
     // shown below its details in the interface language; set before set_literature. None for a
@@ -60,6 +64,8 @@ public slots:
 
 signals:
     void download_citations(const QStringList& dois);
+    void status_message(const QString& text);
+    void log(const QString& message, const QString& level);
 
 private:
     QString _tr(const QString& key, const QString& fallback) const;
@@ -100,6 +106,8 @@ private:
     void _on_fetch_error(const QString& message);
     void _on_local_pdf_done(const QList<ReferenceEntry>& refs);
     void _on_download_citations();
+    void _show_library_button();
+    void _open_through_library();
     // A new thread owned by the panel that deletes itself, and the worker, when it ends.
     QThread* _new_worker_thread(QObject* worker);
 
@@ -108,6 +116,8 @@ private:
     QString _theme;
     Endpoints _endpoints;
     std::optional<QString> _current_doi;
+    QString _current_title;
+    LibraryAccess _library;
     QList<ReferenceEntry> _refs;
     Page _page = Page::Empty;
     LiteratureInfo _info;                  // of the Info page
@@ -124,6 +134,7 @@ private:
     QLabel* _spinner = nullptr;
     DetailView* _content = nullptr;
     QPushButton* _open_pdf_btn = nullptr;
+    QPushButton* _library_btn = nullptr;
     CountButton* _download_btn = nullptr;
 };
 

@@ -12,6 +12,7 @@
 #include "plugins/plugin_dir.h"
 #include "plugins/plugin_manager.h"
 #include "prompts.h"
+#include "rest_check.h"
 #include "results_pane.h"
 #include "results_table.h"
 #include "row_actions.h"
@@ -66,6 +67,7 @@ MainWindow::MainWindow(MainWindowOptions options)
     _plugin_manager = std::make_unique<PluginManager>(plugins_dir, _settings);
     _run = std::make_unique<RunController>(_settings, *_plugin_manager, _options.source_pause);
     _translation = std::make_unique<TranslationController>(_options.translate_pause);
+    _rest_check = std::make_unique<RestCheck>();
     install_theme_sheet(effective_theme(view.theme()));
 
     setWindowTitle(QStringLiteral("Vellumark"));
@@ -98,6 +100,10 @@ bool MainWindow::run_active() const {
 
 bool MainWindow::translation_active() const {
     return _translation->active();
+}
+
+bool MainWindow::rest_checking() const {
+    return _rest_check->running();
 }
 
 void MainWindow::_build_widgets() {
@@ -155,6 +161,7 @@ void MainWindow::_connect_run() {
             [this] { _run->retry_failed(_table->failed_lines()); });
     connect(_table->actions(), &RowActions::retry_requested, run, &RunController::retry_single);
     connect(_table->actions(), &RowActions::rest_requested, this, &MainWindow::_download_rest);
+    connect(_rest_check.get(), &RestCheck::done, this, &MainWindow::_take_up_cut_short_run);
     connect(run, &RunController::controls_changed, _table->actions(),
             [this](const RunControls& controls) {
                 _table->actions()->set_run_active(_run->active() || !controls.start);
@@ -255,12 +262,15 @@ void MainWindow::_connect_parts() {
                 _detail_panel->set_literature(doi, title);
             });
     connect(_table, &ResultsTable::paper_removed, _detail_panel, &LiteratureDetailPanel::clear);
+    connect(_detail_panel, &LiteratureDetailPanel::status_message, this, show_status);
+    connect(_detail_panel, &LiteratureDetailPanel::log, _log, &LogView::append_line);
 }
 
 void MainWindow::_apply_library() {
     const LibraryAccess library = LibraryAccess::from_settings(_settings);
     _table->actions()->set_library(library);
     _pane->set_library(library);
+    _detail_panel->set_library(library);
 }
 
 void MainWindow::_update_stats() {

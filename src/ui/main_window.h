@@ -29,6 +29,7 @@ class LiteratureDetailPanel;
 class LogView;
 class MenuTable;
 class PluginManager;
+class RestCheck;
 class ResultsPane;
 class ResultsTable;
 class RunController;
@@ -58,6 +59,7 @@ public:
     const Settings& settings() const { return _settings; }
     bool run_active() const;
     bool translation_active() const; // also a stopped earlier run
+    bool rest_checking() const;      // the saved files of a cut-short run being checked
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -81,7 +83,10 @@ private:
     // "Download the rest" (main_window_rest.cpp).
     void _report_cut_short_run();
     bool _rest_available() const;
+    void _show_rest_available(); // on its entries
     void _download_rest();
+    // The rows of the run that was cut short, once its saved files are checked, and its rest sent.
+    void _take_up_cut_short_run(const RunRest& rest);
     // The menu table, languages and themes (main_window_menu.cpp).
     void _build_menu();
     void _show_run_controls(const RunControls& controls);
@@ -114,6 +119,7 @@ private:
     std::unique_ptr<PluginManager> _plugin_manager;
     std::unique_ptr<RunController> _run;
     std::unique_ptr<TranslationController> _translation;
+    std::unique_ptr<RestCheck> _rest_check;
     MenuTable* _menu = nullptr;
     ChoiceMenu* _languages = nullptr;
     ChoiceMenu* _themes = nullptr;

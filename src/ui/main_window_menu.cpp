@@ -59,6 +59,8 @@ void MainWindow::_build_menu() {
         {"menu_run", "btn_pause", "Ctrl+P", on(run, &RunController::pause_download)},
         {"menu_run", "btn_resume", "Ctrl+Shift+P", on(run, &RunController::resume_download)},
         {"menu_run", "btn_stop", "Ctrl+.", on(run, &RunController::stop_download)},
+        {"menu_run"},
+        {"menu_run", "menu_download_rest", nullptr, on(this, &MainWindow::_download_rest)},
 
         {"menu_view", "menu_view_log", "Ctrl+L", {},
          [this](bool on) { _pane->show_log(on); }, true},
@@ -115,9 +117,10 @@ void MainWindow::_build_menu() {
     };
     // clang-format on
     _menu = new MenuTable(menuBar(), entries);
-    QAction* rest = _menu->entry(QStringLiteral("menu_download_rest"));
-    connect(_menu->menu(QStringLiteral("menu_tools")), &QMenu::aboutToShow, rest,
-            [this, rest] { rest->setEnabled(_rest_available()); });
+    // The rest stands in the Run and the Tools menu; its state is worked out as either opens.
+    for (const char* key : {"menu_run", "menu_tools"})
+        connect(_menu->menu(QLatin1String(key)), &QMenu::aboutToShow, this,
+                &MainWindow::_show_rest_available);
     _show_run_controls(run->controls());
     QMenu* settings_menu = _menu->menu(QStringLiteral("menu_settings"));
     _build_lang_menu(settings_menu);

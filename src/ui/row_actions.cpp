@@ -2,6 +2,7 @@
 
 #include "context_menu.h"
 #include "i18n.h"
+#include "library_link.h"
 #include "prompts.h"
 #include "results_table.h"
 #include "search_links.h"
@@ -140,10 +141,11 @@ void RowActions::_context_menu(const QPoint& pos) {
 }
 
 void RowActions::_open_through_library(const DownloadResult& held) {
-    const QString address = library_address(_library, held.doi, held.title);
-    if (address.isEmpty() || !prompts::open_url(QUrl(address)))
-        emit status_message(t(_lang, QStringLiteral("status_library_not_opened"),
-                              {{QStringLiteral("doi"), held.doi}}));
+    const QString failed = open_through_library(_library, held.doi, held.title, _lang);
+    if (failed.isEmpty())
+        return;
+    emit status_message(failed);
+    emit log(failed, QStringLiteral("error"));
 }
 
 QString RowActions::_attachment_caption() const {
