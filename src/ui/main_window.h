@@ -4,15 +4,14 @@
 #pragma once
 
 #include "config.h"
-#include "engine/paper_downloader.h"
 #include "engine/run_history.h"
 #include "i18n.h"
 #include "importers/reference_export.h"
+#include "main_window_options.h"
 
 #include <QMainWindow>
 #include <QString>
 
-#include <functional>
 #include <memory>
 
 QT_BEGIN_NAMESPACE
@@ -36,15 +35,6 @@ class RunController;
 class TranslationController;
 class WindowHeader;
 struct RunControls;
-
-// Where the window keeps its settings and plug-ins, and how fast a run walks its sources. The
-// application uses the defaults; tests point them at private folders and skip the pauses.
-struct MainWindowOptions {
-    QString config_file = config::config_path();
-    QString plugins_dir; // empty: the default plug-in folder
-    PauseFunction source_pause = random_source_pause;
-    std::function<void()> translate_pause; // empty: the translation's own pause between titles
-};
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -103,9 +93,6 @@ private:
     void _open_settings();
     void _apply_out_dir();
     void _open_plugin_manager();
-    void _show_about();
-    void _show_text_dialog(const char* topic); // "usage" or "sources"
-    void _tools_check_update();
     void _tools_open_log_dir();
     void _run_report();
     void _open_dir();

@@ -2,7 +2,6 @@
 // the output and log folders, the product page.
 #include "choice_menu.h"
 #include "engine/run_report.h"
-#include "info_dialogs.h"
 #include "input_panel.h"
 #include "literature_detail_panel.h"
 #include "log_view.h"
@@ -57,18 +56,6 @@ void MainWindow::_open_plugin_manager() {
     prompts::run_dialog(dialog);
 }
 
-void MainWindow::_show_about() {
-    const std::unique_ptr<QDialog> about = make_about_dialog(_lang, this);
-    prompts::run_dialog(*about);
-}
-
-void MainWindow::_show_text_dialog(const char* topic) {
-    const QString name = QLatin1String(topic);
-    const std::unique_ptr<QDialog> dialog = make_text_dialog(
-        _lang, _tr(name + QStringLiteral("_title")), _tr(name + QStringLiteral("_content")), this);
-    prompts::run_dialog(*dialog);
-}
-
 void MainWindow::_tools_open_log_dir() {
     const QString out_dir = SettingsView(_settings).out_dir();
     if (out_dir.isEmpty()) {
@@ -107,11 +94,6 @@ void MainWindow::_run_report() {
         return;
     }
     tell(_tr(QStringLiteral("status_report_written"), path), QStringLiteral("dim"));
-}
-
-void MainWindow::_tools_check_update() {
-    const QString page = Endpoints::from_settings(_settings).base(QStringLiteral("product_page"));
-    _open_address(QUrl(page));
 }
 
 void MainWindow::_open_address(const QUrl& address) {

@@ -1,11 +1,13 @@
 // The menu bar as one table of entries, each forwarding to a part; the interface language and
 // the theme.
 #include "choice_menu.h"
+#include "info_dialogs.h"
 #include "input_panel.h"
 #include "literature_detail_panel.h"
 #include "log_view.h"
 #include "main_window.h"
 #include "menu_table.h"
+#include "net/endpoints.h"
 #include "results_pane.h"
 #include "results_table.h"
 #include "row_actions.h"
@@ -19,6 +21,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QUrl>
 
 namespace vellumark {
 
@@ -108,12 +111,16 @@ void MainWindow::_build_menu() {
         {"menu_settings", "menu_plugins", nullptr, on(this, &MainWindow::_open_plugin_manager)},
         {"menu_settings"},
 
-        {"menu_help", "menu_help_usage", nullptr, [this] { _show_text_dialog("usage"); }},
-        {"menu_help", "menu_help_sources", nullptr, [this] { _show_text_dialog("sources"); }},
+        {"menu_help", "menu_help_usage", nullptr, [this] { show_help_text(_lang, "usage", this); }},
+        {"menu_help", "menu_help_sources", nullptr,
+         [this] { show_help_text(_lang, "sources", this); }},
         {"menu_help"},
-        {"menu_help", "menu_about", nullptr, on(this, &MainWindow::_show_about)},
+        {"menu_help", "menu_about", nullptr, [this] { show_about_dialog(_lang, this); }},
         {"menu_help"},
-        {"menu_help", "menu_check_update", nullptr, on(this, &MainWindow::_tools_check_update)},
+        {"menu_help", "menu_check_update", nullptr, [this] {
+             _open_address(
+                 QUrl(Endpoints::from_settings(_settings).base(QStringLiteral("product_page"))));
+         }},
     };
     // clang-format on
     _menu = new MenuTable(menuBar(), entries);
