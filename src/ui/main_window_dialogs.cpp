@@ -6,7 +6,6 @@
 #include "literature_detail_panel.h"
 #include "log_view.h"
 #include "main_window.h"
-#include "net/endpoints.h"
 #include "plugin_manager_dialog.h"
 #include "plugins/plugin_manager.h"
 #include "prompts.h"
