@@ -1,5 +1,8 @@
-# The benchmarks' fake world, sourced by their scripts: they set `server` (the built
-# bench_batch_fake_world) and `work` (their scratch folder) first.
+# The benchmarks' fake world, sourced by their scripts once they have set `server` (the built
+# fake world). It makes the scratch folder `work`, removed with the world stopped when the
+# script ends.
+work=$(mktemp -d "${TMPDIR:-/tmp}/vellumark-bench.XXXXXX")
+trap 'stop_world; rm -rf "$work"' EXIT
 
 # Every service the engine asks, in the order of the settings' "endpoints".
 SERVICES=(crossref unpaywall semantic_scholar ncbi europepmc europepmc_site arxiv core oa_works
@@ -28,4 +31,11 @@ endpoints_json() {
     printf '%s"%s": "%s/%s"' "$sep" "$s" "$base" "$s"; sep=', '
   done
   printf '}'
+}
+
+# The settings file $work/config.json: a contact address, no plug-ins, every service at $base,
+# and the settings given as JSON members (such as '"pacing": false').
+write_config() {
+  printf '{"email": "bench@lab.org", "enabled_plugins": [], %s, "endpoints": %s}\n' "$1" \
+    "$(endpoints_json)" >"$work/config.json"
 }

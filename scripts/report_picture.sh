@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Takes docs/run_report.png: a run of vellumark-cli against a local fake of the services
 # (tests/tools/report_demo.cpp), its run report, and the page as headless Chromium draws it,
-# offline (the page loads nothing; Chromium is kept from the network as well).
+# offline (the page loads nothing; Chromium is kept from the network as well). The window is as
+# tall as the whole page, the last rows of the paper table included.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh chromium # draws the page
@@ -18,6 +19,6 @@ sandbox=()
 mkdir -p docs
 chromium --headless --disable-gpu --disable-quic --no-first-run --disable-background-networking \
   --disable-component-update --disable-sync --user-data-dir="$work/profile" "${sandbox[@]}" \
-  --hide-scrollbars --window-size=1200,2450 --screenshot="$PWD/docs/run_report.png" \
+  --hide-scrollbars --window-size=1200,2650 --screenshot="$PWD/docs/run_report.png" \
   "file://$page" 2>/dev/null
 ls -l docs/run_report.png

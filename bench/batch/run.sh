@@ -23,12 +23,9 @@ thread_counts=${THREADS:-1 3 10}
 runs=${RUNS:-3}
 mean_pause=0.4
 
-work=$(mktemp -d)
 . "$(dirname "$0")/../world.sh"
-trap 'stop_world; rm -rf "$work"' EXIT
 start_world "$latency_ms"
-printf '{"email": "bench@lab.org", "enabled_plugins": [], "pacing": false, "endpoints": %s}\n' \
-  "$(endpoints_json)" >"$work/config.json"
+write_config '"pacing": false'
 
 # The DOIs that take longer come first, so that the run's tail is made of short downloads.
 {

@@ -34,9 +34,7 @@ server=$build/bench/bench_batch_fake_world
 cmake --build "$build" --target vellumark-cli bench_batch_fake_world >/dev/null 2>&1 ||
   { echo "build failed: cmake --build $build" >&2; exit 1; }
 
-work=$(mktemp -d)
 . "$(dirname "$0")/../world.sh"
-trap 'stop_world; rm -rf "$work"' EXIT
 start_world "$latency_ms" --connect-ms "$connect_ms" --hosts "$hosts"
 
 # Service i goes to host i mod (HOSTS - 1), keeping the last host for the PDFs when there are

@@ -24,15 +24,12 @@ doi=10.5555/ok-1
 cmake --build "$build" --target vellumark-cli bench_batch_fake_world >/dev/null 2>&1 ||
   { echo "build failed: cmake --build $build" >&2; exit 1; }
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/vellumark-fetch.XXXXXX")
 . "$(dirname "$0")/../world.sh"
-trap 'stop_world; rm -rf "$work"' EXIT
 
 # Starts the fake world serving PDFs of $1 bytes; sets base.
 start_server() {
   start_world 0 --pdf-bytes "$1"
-  printf '{"email": "bench@lab.org", "enabled_plugins": [], "pacing": false, "endpoints": %s}\n' \
-    "$(endpoints_json)" >"$work/config.json"
+  write_config '"pacing": false'
 }
 
 # Wall seconds and peak resident KiB of one run of a command, by /usr/bin/time.

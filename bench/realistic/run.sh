@@ -22,9 +22,7 @@ server=$build/bench/bench_realistic_world
 thread_counts=${THREADS:-3 10}
 pauses=${PAUSES:-true false}
 
-work=$(mktemp -d)
 . "$(dirname "$0")/../world.sh"
-trap 'stop_world; rm -rf "$work"' EXIT
 start_world
 
 {
@@ -44,8 +42,7 @@ printf 'lines %d; requests per line: crossref unpaywall semantic_scholar ncbi eu
 printf '%-7s %-6s %8s %8s %7s %5s  %s\n' threads pause wall_s floor_s ratio 429s "requests per line"
 for threads in $thread_counts; do
     for pause in $pauses; do
-        printf '{"email": "bench@lab.org", "enabled_plugins": [], "source_pause": %s, "endpoints": %s}\n' \
-            "$pause" "$(endpoints_json)" >"$work/config.json"
+        write_config "\"source_pause\": $pause"
         rm -rf "$work/out"
         curl -s "$base/reset" >/dev/null
         start=$(date +%s.%N)

@@ -21,12 +21,9 @@ dois=${DOIS:-20}
 threads=${THREADS:-2}
 cut_after=${CUT_AFTER_S:-1.5}
 
-work=$(mktemp -d)
 . "$(dirname "$0")/../world.sh"
-trap 'stop_world; rm -rf "$work"' EXIT
 start_world "$latency_ms"
-printf '{"email": "bench@lab.org", "enabled_plugins": [], "pacing": false, "endpoints": %s}\n' \
-  "$(endpoints_json)" >"$work/config.json"
+write_config '"pacing": false'
 for i in $(seq "$dois"); do echo "10.5555/ok-$i"; done >"$work/dois.txt"
 
 # The saved papers' records and the end mark of a journal.

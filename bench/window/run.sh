@@ -18,11 +18,9 @@ server=$build/bench/bench_batch_fake_world
 cmake --build "$build" --target bench_window_run bench_batch_fake_world >/dev/null 2>&1 ||
   { echo "build failed: cmake --build $build" >&2; exit 1; }
 
-work=$(mktemp -d)
+. "$(dirname "$0")/../world.sh"
 export XDG_RUNTIME_DIR=$work/runtime
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-. "$(dirname "$0")/../world.sh"
-trap 'stop_world; rm -rf "$work"' EXIT
 start_world 0 --pdf-bytes 2048
 
 printf '%-7s %11s %12s %8s  %s\n' lines handlers_s longest_ms run_s longest_event

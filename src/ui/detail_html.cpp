@@ -22,12 +22,12 @@ QString span(const QString& css_class, const QString& content) {
 }
 
 QString ref_title_html(const ReferenceEntry& ref, qsizetype title_limit,
-                       const QString& untitled_colour) {
+                       const QString& untitled_html) {
     if (!ref.title.isEmpty())
         return escape_html(cut(ref.title, title_limit));
     if (!ref.author.isEmpty())
         return escape_html(ref.author);
-    return QStringLiteral("<i style=\"color:%1;\">untitled</i>").arg(untitled_colour);
+    return untitled_html;
 }
 
 // Year and journal, the non-empty ones joined by a spaced middle dot. A reference cut from a
@@ -39,11 +39,11 @@ QString ref_meta_html(const ReferenceEntry& ref) {
 }
 
 QString reference_item(int number, const ReferenceEntry& ref, const QString& resolver_base,
-                       qsizetype title_limit, const QString& untitled_colour) {
+                       qsizetype title_limit, const QString& untitled_html) {
     QString item =
         span(QStringLiteral("ref-num"), QString::number(number) + QLatin1Char('.')) +
         QLatin1Char(' ') +
-        span(QStringLiteral("ref-title"), ref_title_html(ref, title_limit, untitled_colour)) +
+        span(QStringLiteral("ref-title"), ref_title_html(ref, title_limit, untitled_html)) +
         QStringLiteral("<br>") + span(QStringLiteral("ref-meta"), ref_meta_html(ref));
     if (!ref.doi.isEmpty())
         item += QStringLiteral("<br>") +
@@ -106,12 +106,12 @@ QString doi_link(const QString& resolver_base, const QString& doi) {
 }
 
 QString reference_items(const QList<ReferenceEntry>& refs, const QString& resolver_base,
-                        qsizetype title_limit, const QString& untitled_colour,
+                        qsizetype title_limit, const QString& untitled_html,
                         const QString& more_text) {
     QString items;
     const qsizetype shown = std::min(refs.size(), MAX_SHOWN_REFERENCES);
     for (qsizetype i = 0; i < shown; ++i)
-        items += reference_item(int(i + 1), refs[i], resolver_base, title_limit, untitled_colour);
+        items += reference_item(int(i + 1), refs[i], resolver_base, title_limit, untitled_html);
     if (shown < refs.size())
         items += QStringLiteral("<p class=\"ref-more\">%1</p>").arg(escape_html(more_text));
     return items;

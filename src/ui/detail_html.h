@@ -35,11 +35,11 @@ QString doi_link(const QString& resolver_base, const QString& doi);
 inline constexpr qsizetype MAX_SHOWN_REFERENCES = 2000;
 
 // One ref-item div per reference, numbered from 1, for the first MAX_SHOWN_REFERENCES: the title
-// cut to title_limit characters (else the author, else an "untitled" mark in untitled_colour),
+// cut to title_limit characters (else the author, else untitled_html, the page's own mark),
 // the year and journal, and the DOI link. When there are more, a last paragraph holds more_text
 // (escaped), which says how many.
 QString reference_items(const QList<ReferenceEntry>& refs, const QString& resolver_base,
-                        qsizetype title_limit, const QString& untitled_colour,
+                        qsizetype title_limit, const QString& untitled_html,
                         const QString& more_text);
 
 qsizetype count_with_doi(const QList<ReferenceEntry>& refs);

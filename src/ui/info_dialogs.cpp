@@ -2,6 +2,7 @@
 
 #include "dialog_parts.h"
 #include "i18n.h"
+#include "prompts.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -68,6 +69,19 @@ std::unique_ptr<QDialog> make_text_dialog(const QString& lang, const QString& ti
     layout->addWidget(text);
     add_close_button(dialog.get(), layout, lang);
     return dialog;
+}
+
+void show_about_dialog(const QString& lang, QWidget* parent) {
+    const std::unique_ptr<QDialog> about = make_about_dialog(lang, parent);
+    prompts::run_dialog(*about);
+}
+
+void show_help_text(const QString& lang, const char* topic, QWidget* parent) {
+    const QString name = QLatin1String(topic);
+    const std::unique_ptr<QDialog> dialog =
+        make_text_dialog(lang, t(lang, name + QStringLiteral("_title")),
+                         t(lang, name + QStringLiteral("_content")), parent);
+    prompts::run_dialog(*dialog);
 }
 
 } // namespace vellumark

@@ -4,9 +4,11 @@
 #include "detail_html.h"
 #include "detail_view.h"
 #include "i18n.h"
+#include "library_link.h"
 #include "literature/fetch_worker.h"
 #include "literature/local_pdf_worker.h"
 #include "prompts.h"
+#include "result_facts.h"
 #include "text.h"
 #include "theme_colours.h"
 
@@ -94,6 +96,10 @@ LiteratureDetailPanel::LiteratureDetailPanel(QString lang, QString proxy, QStrin
     _download_btn->setObjectName(QStringLiteral("PrimaryBtn"));
     _download_btn->hide();
     footer_layout->addWidget(_download_btn);
+    _library_btn = new QPushButton(footer);
+    _library_btn->setObjectName(QStringLiteral("DetailLibraryBtn"));
+    _library_btn->hide();
+    footer_layout->addWidget(_library_btn);
     _open_pdf_btn = new QPushButton(footer);
     _open_pdf_btn->setObjectName(QStringLiteral("DetailOpenPdfBtn"));
     footer_layout->addWidget(_open_pdf_btn);
@@ -102,6 +108,8 @@ LiteratureDetailPanel::LiteratureDetailPanel(QString lang, QString proxy, QStrin
     connect(_open_pdf_btn, &QPushButton::clicked, this, &LiteratureDetailPanel::_open_local_pdf);
     connect(_download_btn, &QPushButton::clicked, this,
             &LiteratureDetailPanel::_on_download_citations);
+    connect(_library_btn, &QPushButton::clicked, this,
+            &LiteratureDetailPanel::_open_through_library);
 
     set_lang(_lang); // draws the empty page
 }
@@ -136,6 +144,8 @@ void LiteratureDetailPanel::set_lang(const QString& code) {
     _content->setAccessibleName(_title->text());
     _download_btn->set_caption(_dl_text(), _dl_count);
     _open_pdf_btn->setText(_tr(QStringLiteral("detail_open_pdf"), QStringLiteral("Open PDF file")));
+    _library_btn->setText(
+        _tr(QStringLiteral("ctx_open_library"), QStringLiteral("Open through my library")));
     _redraw();
 }
 
@@ -181,10 +191,20 @@ void LiteratureDetailPanel::set_endpoints(const Endpoints& endpoints) {
     _endpoints = endpoints;
 }
 
+void LiteratureDetailPanel::set_library(const LibraryAccess& library) {
+    _library = library;
+    _show_library_button();
+}
+
 void LiteratureDetailPanel::set_literature(const QString& doi, const QString& title) {
-    if (_current_doi == doi)
-        return;
+    _current_title = title;
+    const bool shown = _current_doi == doi;
     _current_doi = doi;
+    _show_library_button();
+    if (shown) {
+        _redraw(); // the row's result may be another since it was shown (a retry)
+        return;
+    }
     _refs.clear();
     _show_loading(title.isEmpty() ? doi : title);
     _start_fetch(doi);
@@ -193,6 +213,9 @@ void LiteratureDetailPanel::set_literature(const QString& doi, const QString& ti
 void LiteratureDetailPanel::clear() {
     _next_request();
     _current_doi.reset();
+    _result.reset();
+    _current_title.clear();
+    _library_btn->hide();
     _refs.clear();
     _spinner->hide();
     _download_btn->hide();
@@ -212,8 +235,9 @@ QString LiteratureDetailPanel::_loading_html(const QString& hint) const {
     return detail_document(
         _theme, QStringLiteral("<p class=\"empty\">%1</p>"
                                "<p class=\"empty\" style=\"font-size:10px;color:%3;\">%2</p>")
-                    .arg(_tr(QStringLiteral("detail_loading"), QStringLiteral("Loading...")),
-                         escape_angles(cut(hint, LOADING_HINT_CHARS)), _ink(Ink::DetailHint)));
+                        .arg(_tr(QStringLiteral("detail_loading"), QStringLiteral("Loading...")),
+                             escape_angles(cut(hint, LOADING_HINT_CHARS)), _ink(Ink::DetailHint)) +
+                    _facts_html());
 }
 
 QString LiteratureDetailPanel::_error_html(const QString& message) const {
@@ -226,13 +250,17 @@ QString LiteratureDetailPanel::_error_html(const QString& message) const {
                                _facts_html());
 }
 
-// What the run found for the paper: a table of its own, below the paper's details.
+// What the run found for the paper: a table under a heading of its own, below the paper's
+// details, drawn from the result at every redraw so that a language switch reaches it too.
 QString LiteratureDetailPanel::_facts_html() const {
+    if (!_result)
+        return {};
     QString rows;
-    for (const auto& [label, text] : _result_facts)
+    for (const auto& [label, text] : result_facts(*_result, _lang))
         rows += label_row(escape_html(label),
                           escape_html(text).replace(QLatin1Char('\n'), QStringLiteral("<br>")), {});
-    return rows.isEmpty() ? QString() : QStringLiteral("<table>%1</table>").arg(rows);
+    return QStringLiteral("<h3>%1</h3><table>%2</table>")
+        .arg(escape_html(t(_lang, QStringLiteral("detail_run_facts"))), rows);
 }
 
 QString LiteratureDetailPanel::_info_table(const LiteratureInfo& info) const {
@@ -272,8 +300,13 @@ QString LiteratureDetailPanel::_references_html(const QList<ReferenceEntry>& ref
     return QStringLiteral("<h3>%1 %2</h3>")
                .arg(_tr(QStringLiteral("detail_references"), QStringLiteral("References")), count) +
            reference_items(refs, _endpoints.base(QStringLiteral("doi_resolver")),
-                           std::numeric_limits<qsizetype>::max(), _ink(Ink::DetailUntitled),
+                           std::numeric_limits<qsizetype>::max(), _untitled_html(),
                            _more_refs_text(refs));
+}
+
+QString LiteratureDetailPanel::_untitled_html() const {
+    return QStringLiteral("<i style=\"color:%1;\">%2</i>")
+        .arg(_ink(Ink::DetailUntitled), escape_html(t(_lang, QStringLiteral("detail_untitled"))));
 }
 
 QString LiteratureDetailPanel::_more_refs_text(const QList<ReferenceEntry>& refs) const {
@@ -291,8 +324,9 @@ void LiteratureDetailPanel::_render_info(const LiteratureInfo& info) {
         heading += u'…';
     heading = escape_html(heading);
     if (!info.cited_by.isEmpty())
-        heading += QStringLiteral(" <span class=\"badge\">cited %1x</span>")
-                       .arg(escape_html(info.cited_by));
+        heading += QStringLiteral(" <span class=\"badge\">%1</span>")
+                       .arg(escape_html(t(_lang, QStringLiteral("detail_cited"),
+                                          {{QStringLiteral("n"), info.cited_by}})));
     QString body = QStringLiteral("<p class=\"heading\">%1</p>").arg(heading) + _info_table(info) +
                    _facts_html();
     if (!info.abstract.isEmpty())
@@ -304,15 +338,25 @@ void LiteratureDetailPanel::_render_info(const LiteratureInfo& info) {
     _show_page(Page::Info, detail_document(_theme, body));
 }
 
+// A PDF in which no reference was found shows the error page, drawn here so that a language
+// switch draws its message again too.
 void LiteratureDetailPanel::_render_local(const QList<ReferenceEntry>& refs) {
+    if (refs.isEmpty()) {
+        _show_page(Page::Local, _error_html(t(_lang, QStringLiteral("detail_local_none"))));
+        return;
+    }
+    const auto count = [this](const char* key, qsizetype n) {
+        return escape_html(
+            t(_lang, QLatin1String(key), {{QStringLiteral("n"), QString::number(n)}}));
+    };
     const QString body =
-        QStringLiteral("<p class=\"heading\">Local PDF References</p>"
-                       "<h3>References from local PDF (%1 found)</h3>"
-                       "<p style=\"color:%3;font-size:11px;\">DOI identified: %2</p>")
-            .arg(QString::number(refs.size()), QString::number(count_with_doi(refs)),
-                 _ink(Ink::DetailLocalNote)) +
+        QStringLiteral("<p class=\"heading\">%1</p><h3>%2</h3>"
+                       "<p style=\"color:%4;font-size:11px;\">%3</p>")
+            .arg(escape_html(t(_lang, QStringLiteral("detail_local_heading"))),
+                 count("detail_local_found", refs.size()),
+                 count("detail_local_doi", count_with_doi(refs)), _ink(Ink::DetailLocalNote)) +
         reference_items(refs, _endpoints.base(QStringLiteral("doi_resolver")), LOCAL_TITLE_CHARS,
-                        _ink(Ink::DetailUntitled), _more_refs_text(refs));
+                        _untitled_html(), _more_refs_text(refs));
     _show_page(Page::Local, detail_document(_theme, body));
 }
 
@@ -427,7 +471,7 @@ void LiteratureDetailPanel::load_local_pdf(const QString& path) {
 void LiteratureDetailPanel::_open_local_pdf() {
     const QString path = prompts::open_file_name(
         this, _tr(QStringLiteral("detail_open_pdf"), QStringLiteral("Open PDF file")),
-        QStringLiteral("PDF files (*.pdf);;All files (*)"));
+        t(_lang, QStringLiteral("pdf_filter")));
     if (!path.isEmpty())
         load_local_pdf(path);
 }
@@ -435,16 +479,26 @@ void LiteratureDetailPanel::_open_local_pdf() {
 void LiteratureDetailPanel::_on_local_pdf_done(const QList<ReferenceEntry>& refs) {
     _spinner->hide();
     _refs = refs;
-    if (_refs.isEmpty()) {
-        _show_error(QStringLiteral("No references found in PDF."));
-        return;
-    }
     _render_local(_refs);
     const qsizetype with_doi = count_with_doi(_refs);
     if (with_doi > 0)
         _show_download_button(with_doi);
     else
         _download_btn->hide();
+}
+
+void LiteratureDetailPanel::_show_library_button() {
+    _library_btn->setVisible(_current_doi && _result && !_result->success && !_library.empty());
+}
+
+void LiteratureDetailPanel::_open_through_library() {
+    if (!_current_doi)
+        return;
+    const QString failed = open_through_library(_library, *_current_doi, _current_title, _lang);
+    if (failed.isEmpty())
+        return;
+    emit status_message(failed);
+    emit log(failed, QStringLiteral("error"));
 }
 
 void LiteratureDetailPanel::_on_download_citations() {

@@ -1,15 +1,17 @@
 // The right-hand pane of the main window: metadata, abstract and references of the selected
 // paper, fetched in the background, with one button that queues every cited paper with a DOI.
-// It also lists the references cut out of a local PDF.
+// It also lists the references cut out of a local PDF, and offers a paper the run could not get
+// through the user's library.
 #pragma once
 
+#include "engine/library_access.h"
+#include "engine/records.h"
 #include "literature/literature_info.h"
 #include "literature/reference_entry.h"
 #include "net/endpoints.h"
 #include "theme_colours.h"
 
 #include <QList>
-#include <QPair>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -44,12 +46,13 @@ public:
     void set_proxy(const QString& proxy);
     // The service addresses of the next fetch and of the DOI links (the public ones at start).
     void set_endpoints(const Endpoints& endpoints);
+    // The user's library, offered for a paper the run could not get when it is set.
+    void set_library(const LibraryAccess& library);
     void set_literature(const QString& doi, const QString& title = {});
-    // What the run found for the paper next shown (why it failed, what kind of copy it is), as
-    // label and text pairs shown below its details; set before set_literature.
-    void set_result_facts(QList<QPair<QString, QString>> facts) {
-        _result_facts = std::move(facts);
-    }
+    // What the run found for the paper next shown (why it failed, what kind of copy it is),
+    // shown below its details in the interface language; set before set_literature. None for a
+    // row the run has not reached.
+    void set_result(std::optional<DownloadResult> result) { _result = std::move(result); }
     void clear();
 
     // Shows the references cut out of a local PDF; the current DOI stays.
@@ -61,12 +64,16 @@ public slots:
 
 signals:
     void download_citations(const QStringList& dois);
+    void status_message(const QString& text);
+    void log(const QString& message, const QString& level);
 
 private:
     QString _tr(const QString& key, const QString& fallback) const;
     // What the reference list says of the references it does not show; empty when it shows all.
     QString _more_refs_text(const QList<ReferenceEntry>& refs) const;
     QString _dl_text() const;
+    // The mark of a reference with neither title nor author.
+    QString _untitled_html() const;
     // The colour's name in the panel's theme, for a page's inline styles.
     QString _ink(Ink which) const;
 
@@ -99,6 +106,8 @@ private:
     void _on_fetch_error(const QString& message);
     void _on_local_pdf_done(const QList<ReferenceEntry>& refs);
     void _on_download_citations();
+    void _show_library_button();
+    void _open_through_library();
     // A new thread owned by the panel that deletes itself, and the worker, when it ends.
     QThread* _new_worker_thread(QObject* worker);
 
@@ -107,12 +116,14 @@ private:
     QString _theme;
     Endpoints _endpoints;
     std::optional<QString> _current_doi;
+    QString _current_title;
+    LibraryAccess _library;
     QList<ReferenceEntry> _refs;
     Page _page = Page::Empty;
-    LiteratureInfo _info;    // of the Info page
-    QString _page_text;      // the Loading page's hint, the Error page's message
-    qsizetype _dl_count = 0; // the citations the button offers
-    QList<QPair<QString, QString>> _result_facts;
+    LiteratureInfo _info;                  // of the Info page
+    QString _page_text;                    // the Loading page's hint, the Error page's message
+    qsizetype _dl_count = 0;               // the citations the button offers
+    std::optional<DownloadResult> _result; // of the row shown
     quint64 _request = 0;
 
     // The running metadata fetch; its worker is deleted when the thread ends. Local-PDF
@@ -123,6 +134,7 @@ private:
     QLabel* _spinner = nullptr;
     DetailView* _content = nullptr;
     QPushButton* _open_pdf_btn = nullptr;
+    QPushButton* _library_btn = nullptr;
     CountButton* _download_btn = nullptr;
 };
 

@@ -92,7 +92,7 @@ void LogView::_context_menu(const QPoint& pos) {
         {label("📄  ", "log_ctx_copy_all"), has_text,
          [this] {
              QApplication::clipboard()->setText(toPlainText());
-             emit status_message(QStringLiteral("Log copied to clipboard"));
+             emit status_message(t(_lang, QStringLiteral("log_copied")));
          }},
         {label("☐  ", "log_ctx_select_all"), has_text,
          [this] {
@@ -114,16 +114,16 @@ void LogView::_context_menu(const QPoint& pos) {
 
 void LogView::save_log() {
     const QString path =
-        prompts::save_file_name(this, QStringLiteral("Save Log"), QString(),
-                                QStringLiteral("Text files (*.txt);;All files (*)"));
+        prompts::save_file_name(this, t(_lang, QStringLiteral("log_save_title")), QString(),
+                                t(_lang, QStringLiteral("text_filter")));
     if (path.isEmpty())
         return;
     if (const QString error = write_whole_file(path, toPlainText().toUtf8()); !error.isEmpty()) {
-        emit status_message(QStringLiteral("Could not save the log to ") + path +
-                            QStringLiteral(": ") + error);
+        emit status_message(t(_lang, QStringLiteral("log_save_failed"),
+                              {{QStringLiteral("path"), path}, {QStringLiteral("error"), error}}));
         return;
     }
-    emit status_message(QStringLiteral("Log saved to ") + path);
+    emit status_message(t(_lang, QStringLiteral("log_saved"), {{QStringLiteral("path"), path}}));
 }
 
 } // namespace vellumark

@@ -12,7 +12,7 @@
 #include "plugins/plugin_dir.h"
 #include "plugins/plugin_manager.h"
 #include "prompts.h"
-#include "result_facts.h"
+#include "rest_check.h"
 #include "results_pane.h"
 #include "results_table.h"
 #include "row_actions.h"
@@ -67,6 +67,7 @@ MainWindow::MainWindow(MainWindowOptions options)
     _plugin_manager = std::make_unique<PluginManager>(plugins_dir, _settings);
     _run = std::make_unique<RunController>(_settings, *_plugin_manager, _options.source_pause);
     _translation = std::make_unique<TranslationController>(_options.translate_pause);
+    _rest_check = std::make_unique<RestCheck>();
     install_theme_sheet(effective_theme(view.theme()));
 
     setWindowTitle(QStringLiteral("Vellumark"));
@@ -99,6 +100,10 @@ bool MainWindow::run_active() const {
 
 bool MainWindow::translation_active() const {
     return _translation->active();
+}
+
+bool MainWindow::rest_checking() const {
+    return _rest_check->running();
 }
 
 void MainWindow::_build_widgets() {
@@ -156,6 +161,7 @@ void MainWindow::_connect_run() {
             [this] { _run->retry_failed(_table->failed_lines()); });
     connect(_table->actions(), &RowActions::retry_requested, run, &RunController::retry_single);
     connect(_table->actions(), &RowActions::rest_requested, this, &MainWindow::_download_rest);
+    connect(_rest_check.get(), &RestCheck::done, this, &MainWindow::_take_up_cut_short_run);
     connect(run, &RunController::controls_changed, _table->actions(),
             [this](const RunControls& controls) {
                 _table->actions()->set_run_active(_run->active() || !controls.start);
@@ -234,9 +240,9 @@ void MainWindow::_connect_parts() {
                 // With an English interface the titles are most likely English already.
                 const QString lang = _lang == QLatin1String("en") ? QStringLiteral("zh") : _lang;
                 _translation->translate_titles(titles, lang, Endpoints::from_settings(_settings));
-                statusBar()->showMessage(QStringLiteral("Translating ") +
-                                         QString::number(titles.size()) +
-                                         QStringLiteral(" titles..."));
+                statusBar()->showMessage(
+                    t(_lang, QStringLiteral("status_translating"),
+                      {{QStringLiteral("n"), QString::number(titles.size())}}));
             });
     connect(_translation.get(), &TranslationController::translated, this,
             [this](RowId id, const QString& text) {
@@ -255,17 +261,19 @@ void MainWindow::_connect_parts() {
                 const QModelIndexList rows = _table->selectionModel()->selectedRows();
                 const std::optional<DownloadResult> none;
                 const auto& result = rows.isEmpty() ? none : _table->result(rows.first().row());
-                _detail_panel->set_result_facts(result ? result_facts(*result, _lang)
-                                                       : QList<QPair<QString, QString>>());
+                _detail_panel->set_result(result);
                 _detail_panel->set_literature(doi, title);
             });
     connect(_table, &ResultsTable::paper_removed, _detail_panel, &LiteratureDetailPanel::clear);
+    connect(_detail_panel, &LiteratureDetailPanel::status_message, this, show_status);
+    connect(_detail_panel, &LiteratureDetailPanel::log, _log, &LogView::append_line);
 }
 
 void MainWindow::_apply_library() {
     const LibraryAccess library = LibraryAccess::from_settings(_settings);
     _table->actions()->set_library(library);
     _pane->set_library(library);
+    _detail_panel->set_library(library);
 }
 
 void MainWindow::_update_stats() {

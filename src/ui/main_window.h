@@ -4,20 +4,17 @@
 #pragma once
 
 #include "config.h"
-#include "engine/paper_downloader.h"
 #include "engine/run_history.h"
 #include "i18n.h"
 #include "importers/reference_export.h"
+#include "main_window_options.h"
 
-#include <QHash>
 #include <QMainWindow>
 #include <QString>
 
-#include <functional>
 #include <memory>
 
 QT_BEGIN_NAMESPACE
-class QAction;
 class QMenu;
 class QSplitter;
 class QUrl;
@@ -25,26 +22,19 @@ QT_END_NAMESPACE
 
 namespace vellumark {
 
+class ChoiceMenu;
 class InputPanel;
 class LiteratureDetailPanel;
 class LogView;
 class MenuTable;
 class PluginManager;
+class RestCheck;
 class ResultsPane;
 class ResultsTable;
 class RunController;
 class TranslationController;
 class WindowHeader;
 struct RunControls;
-
-// Where the window keeps its settings and plug-ins, and how fast a run walks its sources. The
-// application uses the defaults; tests point them at private folders and skip the pauses.
-struct MainWindowOptions {
-    QString config_file = config::config_path();
-    QString plugins_dir; // empty: the default plug-in folder
-    PauseFunction source_pause = random_source_pause;
-    std::function<void()> translate_pause; // empty: the translation's own pause between titles
-};
 
 class MainWindow : public QMainWindow {
     Q_OBJECT
@@ -59,6 +49,7 @@ public:
     const Settings& settings() const { return _settings; }
     bool run_active() const;
     bool translation_active() const; // also a stopped earlier run
+    bool rest_checking() const;      // the saved files of a cut-short run being checked
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -82,7 +73,10 @@ private:
     // "Download the rest" (main_window_rest.cpp).
     void _report_cut_short_run();
     bool _rest_available() const;
+    void _show_rest_available(); // on its entries
     void _download_rest();
+    // The rows of the run that was cut short, once its saved files are checked, and its rest sent.
+    void _take_up_cut_short_run(const RunRest& rest);
     // The menu table, languages and themes (main_window_menu.cpp).
     void _build_menu();
     void _show_run_controls(const RunControls& controls);
@@ -90,7 +84,6 @@ private:
     void _build_lang_menu(QMenu* settings);
     void _build_theme_menu(QMenu* settings);
     void _set_lang(const QString& code);
-    void _check_lang_entry(const QString& code); // exactly that language's entry is checked
     void _apply_lang();
     void _apply_theme(const QString& theme);
     void _fit_to_texts();
@@ -100,9 +93,6 @@ private:
     void _open_settings();
     void _apply_out_dir();
     void _open_plugin_manager();
-    void _show_about();
-    void _show_text_dialog(const char* topic); // "usage" or "sources"
-    void _tools_check_update();
     void _tools_open_log_dir();
     void _run_report();
     void _open_dir();
@@ -116,9 +106,10 @@ private:
     std::unique_ptr<PluginManager> _plugin_manager;
     std::unique_ptr<RunController> _run;
     std::unique_ptr<TranslationController> _translation;
+    std::unique_ptr<RestCheck> _rest_check;
     MenuTable* _menu = nullptr;
-    QHash<QString, QAction*> _lang_actions;
-    QHash<QString, QAction*> _theme_actions;
+    ChoiceMenu* _languages = nullptr;
+    ChoiceMenu* _themes = nullptr;
     WindowHeader* _header = nullptr;
     QSplitter* _splitter_h = nullptr;
     InputPanel* _input = nullptr;

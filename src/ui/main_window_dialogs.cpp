@@ -1,12 +1,11 @@
 // The window's dialogs (settings, plug-ins, information) and what the menus hand to the desktop:
 // the output and log folders, the product page.
+#include "choice_menu.h"
 #include "engine/run_report.h"
-#include "info_dialogs.h"
 #include "input_panel.h"
 #include "literature_detail_panel.h"
 #include "log_view.h"
 #include "main_window.h"
-#include "net/endpoints.h"
 #include "plugin_manager_dialog.h"
 #include "plugins/plugin_manager.h"
 #include "prompts.h"
@@ -32,7 +31,7 @@ void MainWindow::_open_settings() {
     const SettingsView merged(_settings);
     if (merged.lang() != _lang) {
         _lang = merged.lang();
-        _check_lang_entry(_lang);
+        _languages->check(_lang);
     }
     _apply_theme(merged.theme());
     _apply_lang();
@@ -56,23 +55,11 @@ void MainWindow::_open_plugin_manager() {
     prompts::run_dialog(dialog);
 }
 
-void MainWindow::_show_about() {
-    const std::unique_ptr<QDialog> about = make_about_dialog(_lang, this);
-    prompts::run_dialog(*about);
-}
-
-void MainWindow::_show_text_dialog(const char* topic) {
-    const QString name = QLatin1String(topic);
-    const std::unique_ptr<QDialog> dialog = make_text_dialog(
-        _lang, _tr(name + QStringLiteral("_title")), _tr(name + QStringLiteral("_content")), this);
-    prompts::run_dialog(*dialog);
-}
-
 void MainWindow::_tools_open_log_dir() {
     const QString out_dir = SettingsView(_settings).out_dir();
     if (out_dir.isEmpty()) {
         // Never "logs" in whatever folder the program was started from.
-        statusBar()->showMessage(QStringLiteral("No output folder is set"));
+        statusBar()->showMessage(t(_lang, QStringLiteral("status_no_out_dir")));
         return;
     }
     const QString logs = QDir(out_dir).filePath(QStringLiteral("logs"));
@@ -106,11 +93,6 @@ void MainWindow::_run_report() {
         return;
     }
     tell(_tr(QStringLiteral("status_report_written"), path), QStringLiteral("dim"));
-}
-
-void MainWindow::_tools_check_update() {
-    const QString page = Endpoints::from_settings(_settings).base(QStringLiteral("product_page"));
-    _open_address(QUrl(page));
 }
 
 void MainWindow::_open_address(const QUrl& address) {

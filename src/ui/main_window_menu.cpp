@@ -1,10 +1,13 @@
 // The menu bar as one table of entries, each forwarding to a part; the interface language and
 // the theme.
+#include "choice_menu.h"
+#include "info_dialogs.h"
 #include "input_panel.h"
 #include "literature_detail_panel.h"
 #include "log_view.h"
 #include "main_window.h"
 #include "menu_table.h"
+#include "net/endpoints.h"
 #include "results_pane.h"
 #include "results_table.h"
 #include "row_actions.h"
@@ -13,12 +16,12 @@
 #include "window_header.h"
 
 #include <QAction>
-#include <QActionGroup>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
+#include <QUrl>
 
 namespace vellumark {
 
@@ -59,6 +62,8 @@ void MainWindow::_build_menu() {
         {"menu_run", "btn_pause", "Ctrl+P", on(run, &RunController::pause_download)},
         {"menu_run", "btn_resume", "Ctrl+Shift+P", on(run, &RunController::resume_download)},
         {"menu_run", "btn_stop", "Ctrl+.", on(run, &RunController::stop_download)},
+        {"menu_run"},
+        {"menu_run", "menu_download_rest", nullptr, on(this, &MainWindow::_download_rest)},
 
         {"menu_view", "menu_view_log", "Ctrl+L", {},
          [this](bool on) { _pane->show_log(on); }, true},
@@ -106,18 +111,23 @@ void MainWindow::_build_menu() {
         {"menu_settings", "menu_plugins", nullptr, on(this, &MainWindow::_open_plugin_manager)},
         {"menu_settings"},
 
-        {"menu_help", "menu_help_usage", nullptr, [this] { _show_text_dialog("usage"); }},
-        {"menu_help", "menu_help_sources", nullptr, [this] { _show_text_dialog("sources"); }},
+        {"menu_help", "menu_help_usage", nullptr, [this] { show_help_text(_lang, "usage", this); }},
+        {"menu_help", "menu_help_sources", nullptr,
+         [this] { show_help_text(_lang, "sources", this); }},
         {"menu_help"},
-        {"menu_help", "menu_about", nullptr, on(this, &MainWindow::_show_about)},
+        {"menu_help", "menu_about", nullptr, [this] { show_about_dialog(_lang, this); }},
         {"menu_help"},
-        {"menu_help", "menu_check_update", nullptr, on(this, &MainWindow::_tools_check_update)},
+        {"menu_help", "menu_check_update", nullptr, [this] {
+             _open_address(
+                 QUrl(Endpoints::from_settings(_settings).base(QStringLiteral("product_page"))));
+         }},
     };
     // clang-format on
     _menu = new MenuTable(menuBar(), entries);
-    QAction* rest = _menu->entry(QStringLiteral("menu_download_rest"));
-    connect(_menu->menu(QStringLiteral("menu_tools")), &QMenu::aboutToShow, rest,
-            [this, rest] { rest->setEnabled(_rest_available()); });
+    // The rest stands in the Run and the Tools menu; its state is worked out as either opens.
+    for (const char* key : {"menu_run", "menu_tools"})
+        connect(_menu->menu(QLatin1String(key)), &QMenu::aboutToShow, this,
+                &MainWindow::_show_rest_available);
     _show_run_controls(run->controls());
     QMenu* settings_menu = _menu->menu(QStringLiteral("menu_settings"));
     _build_lang_menu(settings_menu);
@@ -135,51 +145,33 @@ void MainWindow::_show_run_controls(const RunControls& controls) {
 
 void MainWindow::_build_lang_menu(QMenu* settings) {
     QMenu* menu = _menu->add_submenu(settings, QStringLiteral("menu_lang"));
-    auto* group = new QActionGroup(menu);
-    group->setExclusive(true);
+    _languages = new ChoiceMenu(menu);
     for (const LanguageName& language : LANG_NAMES()) {
         QAction* action = menu->addAction(language.name);
-        action->setCheckable(true);
-        action->setChecked(language.code == _lang);
-        action->setData(language.code);
-        group->addAction(action);
-        _lang_actions.insert(language.code, action);
-        const QString code = language.code;
-        connect(action, &QAction::triggered, this, [this, code] { _set_lang(code); });
+        action->setData(language.code); // how the entries are told from the translated ones
+        _languages->add(action, language.code, _lang);
     }
-    // A stored language outside the sixteen checks no entry, which an exclusive group allows.
-    group->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    connect(_languages, &ChoiceMenu::chosen, this, &MainWindow::_set_lang);
 }
 
 void MainWindow::_build_theme_menu(QMenu* settings) {
     QMenu* menu = _menu->add_submenu(settings, QStringLiteral("menu_theme"));
+    _themes = new ChoiceMenu(menu);
     const QString current = SettingsView(_settings).theme();
     for (const char* name : {"dark", "light", "system"}) {
         const QString theme = QLatin1String(name);
-        QAction* action = _menu->add_entry(menu, QStringLiteral("theme_") + theme);
-        action->setCheckable(true);
-        action->setChecked(theme == current);
-        _theme_actions.insert(theme, action);
-        connect(action, &QAction::triggered, this, [this, theme] { _apply_theme(theme); });
+        _themes->add(_menu->add_entry(menu, QStringLiteral("theme_") + theme), theme, current);
     }
+    connect(_themes, &ChoiceMenu::chosen, this, &MainWindow::_apply_theme);
 }
 
 void MainWindow::_set_lang(const QString& code) {
-    const bool changed = code != _lang;
-    if (changed) {
-        _lang = code;
-        _settings["lang"] = code.toStdString();
-        _save_settings();
-    }
-    // Also after choosing the current entry again, which the optional group has just unchecked.
-    _check_lang_entry(code);
-    if (changed)
-        _apply_lang();
-}
-
-void MainWindow::_check_lang_entry(const QString& code) {
-    for (auto it = _lang_actions.begin(); it != _lang_actions.end(); ++it)
-        it.value()->setChecked(it.key() == code);
+    if (code == _lang)
+        return;
+    _lang = code;
+    _settings["lang"] = code.toStdString();
+    _save_settings();
+    _apply_lang();
 }
 
 void MainWindow::_apply_lang() {
@@ -206,8 +198,7 @@ void MainWindow::_apply_theme(const QString& theme) {
     install_theme_sheet(effective);
     _settings["theme"] = theme.toStdString();
     _save_settings();
-    for (auto it = _theme_actions.begin(); it != _theme_actions.end(); ++it)
-        it.value()->setChecked(it.key() == theme);
+    _themes->check(theme);
     _detail_panel->set_theme(effective);
     _fit_to_texts();
 }

@@ -36,7 +36,10 @@ public:
     MenuTable(QMenuBar* bar, const QList<MenuEntry>& entries);
 
     QMenu* menu(const QString& key) const { return _menus.value(key); }
+    // The entry of a key that stands in one menu only.
     QAction* entry(const QString& key) const { return _entry_keys.key(key, nullptr); }
+    // Every entry of a key, one for each menu it stands in.
+    QList<QAction*> entries(const QString& key) const { return _entry_keys.keys(key); }
     // A submenu at the end of a menu, its title following the language.
     QMenu* add_submenu(QMenu* parent, const QString& key);
     // An entry at the end of a menu, its text following the language.

@@ -72,6 +72,10 @@ QString PluginManagerDialog::_tr(const QString& key, const QString& fallback) co
     return t(_lang, key, {{QStringLiteral("default"), fallback}});
 }
 
+QString PluginManagerDialog::_error_text(const char* key, const QString& error) const {
+    return t(_lang, QLatin1String(key), {{QStringLiteral("error"), error}});
+}
+
 QWidget* PluginManagerDialog::_build_header() {
     auto* header = new QFrame(this);
     header->setObjectName("HeaderFrame");
@@ -273,8 +277,7 @@ void PluginManagerDialog::_show_settings_widget(const QString& plugin_id,
     QWidget* widget = nullptr;
     if (auto error = failure_of([&] { widget = plugin->get_settings_widget(_scroll); })) {
         // Shown in place of the settings, so that selecting the plug-in is not interrupted.
-        _drop_settings_widget(QStringLiteral("The settings of this plugin cannot be shown: ") +
-                              *error);
+        _drop_settings_widget(_error_text("plugin_settings_unshown", *error));
         return;
     }
     if (!widget) {
@@ -327,7 +330,7 @@ bool PluginManagerDialog::_apply_pending_settings() {
     if (auto error = failure_of([&] { _manager.set_plugin_config(plugin_id, config); })) {
         // The manager stores nothing when the plug-in refuses its configuration.
         prompts::critical(this, _tr("error", "Error"),
-                          QStringLiteral("Plugin settings not saved: ") + *error);
+                          _error_text("plugin_settings_not_saved", *error));
         return false;
     }
     _save();
@@ -394,13 +397,13 @@ void PluginManagerDialog::_uninstall() {
     });
     if (error)
         prompts::critical(this, _tr("error", "Error"),
-                          QStringLiteral("Uninstall failed: ") + *error);
+                          _error_text("plugin_uninstall_failed", *error));
 }
 
 void PluginManagerDialog::_install() {
     const QString path =
         prompts::open_file_name(this, _tr("plugins_select_file", "Select Plugin File"),
-                                QString::fromLatin1(PACKAGE_FILTER));
+                                _tr("plugin_filter", QString::fromLatin1(PACKAGE_FILTER)));
     if (path.isEmpty())
         return;
     const auto error = failure_of([&] {
@@ -414,7 +417,7 @@ void PluginManagerDialog::_install() {
     });
     if (error)
         prompts::critical(this, _tr("error", "Error"),
-                          QStringLiteral("Installation failed: ") + *error);
+                          _error_text("plugin_install_failed", *error));
 }
 
 void PluginManagerDialog::_close() {

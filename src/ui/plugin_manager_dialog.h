@@ -37,6 +37,8 @@ public:
 
 private:
     QString _tr(const QString& key, const QString& fallback) const;
+    // The table's text for a failed action, the error as {error}.
+    QString _error_text(const char* key, const QString& error) const;
 
     QWidget* _build_header();
     QBoxLayout* _build_content();

@@ -388,23 +388,25 @@ void ResultsPane::tools_export_failed() {
     const QList<DownloadResult> failed = failed_only(_table->results());
     if (failed.isEmpty()) {
         prompts::information(this, t(_lang, QStringLiteral("msg_no_data")),
-                             QStringLiteral("No failed items."));
+                             t(_lang, QStringLiteral("msg_no_failed")));
         return;
     }
-    const QString path = prompts::save_file_name(this, QStringLiteral("Export failed DOIs"),
-                                                 _in_out_dir(QStringLiteral("failed_dois.txt")),
-                                                 QStringLiteral("Text (*.txt);;CSV (*.csv)"));
+    const QString path =
+        prompts::save_file_name(this, t(_lang, QStringLiteral("export_failed_title")),
+                                _in_out_dir(QStringLiteral("failed_dois.txt")),
+                                t(_lang, QStringLiteral("export_failed_filter")));
     if (path.isEmpty())
         return;
     if (const QString error =
             write_failed_doi_list(path, failed, ExportPath::ChosenInDialog, _library);
         !error.isEmpty()) {
-        emit status_message(QStringLiteral("Could not write ") + path + QStringLiteral(": ") +
-                            error);
+        emit status_message(t(_lang, QStringLiteral("status_write_failed"),
+                              {{QStringLiteral("path"), path}, {QStringLiteral("error"), error}}));
         return;
     }
-    emit status_message(QStringLiteral("Exported ") + QString::number(failed.size()) +
-                        QStringLiteral(" failed DOIs to ") + path);
+    emit status_message(
+        t(_lang, QStringLiteral("status_failed_exported"),
+          {{QStringLiteral("n"), QString::number(failed.size())}, {QStringLiteral("path"), path}}));
 }
 
 } // namespace vellumark

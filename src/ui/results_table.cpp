@@ -64,6 +64,7 @@ constexpr int FILE_LEAST = 80;
 // What File/Error may take of the rest to show its whole header.
 constexpr int FILE_HEADER_SHARE_PERCENT = 45;
 constexpr int ATTACHMENT_WIDTH = 36;
+constexpr int HEADER_PADDING = 2 * 10 + 2; // the sheets' section padding and borders
 
 // A tooltip for a text that may be cut at its column's edge.
 void show_whole(QTableWidgetItem* cell) {
@@ -109,8 +110,10 @@ ResultsTable::ResultsTable(QWidget* parent)
     setColumnWidth(COL_FILE, 160);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &ResultsTable::_on_selection_changed);
-    connect(header, &QHeaderView::sectionResized, this,
-            [this](int column) { _on_section_resized(column); });
+    connect(header, &QHeaderView::sectionResized, this, [this](int column) {
+        _on_section_resized(column);
+        _elide_header(column);
+    });
     _actions = new RowActions(this);
     // A double-click or Enter on a row opens its paper.
     connect(this, &QAbstractItemView::activated, this,
@@ -203,9 +206,34 @@ void ResultsTable::set_lang(const QString& lang) {
 }
 
 void ResultsTable::_set_header_texts() {
-    setHorizontalHeaderLabels({_tr(QStringLiteral("col_doi")), _tr(QStringLiteral("col_status")),
-                               _tr(QStringLiteral("col_source")), _tr(QStringLiteral("col_file")),
-                               _tr(QStringLiteral("col_title")), QStringLiteral("📎")});
+    const QStringList texts{_tr(QStringLiteral("col_doi")),    _tr(QStringLiteral("col_status")),
+                            _tr(QStringLiteral("col_source")), _tr(QStringLiteral("col_file")),
+                            _tr(QStringLiteral("col_title")),  QStringLiteral("📎")};
+    setHorizontalHeaderLabels(texts);
+    for (int column = 0; column < columnCount(); ++column) {
+        QTableWidgetItem* item = horizontalHeaderItem(column);
+        item->setToolTip(texts[column]);
+        item->setData(Qt::AccessibleTextRole, texts[column]);
+        _elide_header(column);
+    }
+}
+
+QString ResultsTable::header_text(int column) const {
+    return horizontalHeaderItem(column)->data(Qt::AccessibleTextRole).toString();
+}
+
+// A header wider than its section is cut with an ellipsis: the sheets' header style does not cut
+// it, and a centred text too long for its section lost letters at both ends. The whole text stays
+// the tooltip and what a screen reader says.
+void ResultsTable::_elide_header(int column) {
+    QTableWidgetItem* item = horizontalHeaderItem(column);
+    if (!item)
+        return;
+    const QString whole = item->data(Qt::AccessibleTextRole).toString();
+    const int room = horizontalHeader()->sectionSize(column) - HEADER_PADDING;
+    const QString shown = horizontalHeader()->fontMetrics().elidedText(whole, Qt::ElideRight, room);
+    if (item->text() != shown)
+        item->setText(shown);
 }
 
 void ResultsTable::set_endpoints(const Endpoints& endpoints) {
@@ -245,18 +273,18 @@ void ResultsTable::fit_status_column() {
 // A column the user sizes is widened, never narrowed, to show its whole header in the language
 // and font in force.
 void ResultsTable::_fit_headers() {
-    constexpr int header_padding = 2 * 10 + 2; // the sheets' section padding and borders
     QHeaderView* header = horizontalHeader();
     header->ensurePolished();
     const QFontMetrics metrics(header->font());
     for (int column = 0; column < columnCount(); ++column) {
         if (header->sectionResizeMode(column) == QHeaderView::Stretch)
             continue;
-        const int needed =
-            metrics.horizontalAdvance(horizontalHeaderItem(column)->text()) + header_padding;
+        const int needed = metrics.horizontalAdvance(header_text(column)) + HEADER_PADDING;
         if (header->sectionSize(column) < needed)
             header->resizeSection(column, needed);
     }
+    for (int column = 0; column < columnCount(); ++column)
+        _elide_header(column); // cut anew in the font in force
 }
 
 QString ResultsTable::status_word(const DownloadResult& result) const {
@@ -470,8 +498,9 @@ void ResultsTable::_show_title(int row) {
                       ? translated
                       : translated + QStringLiteral("\n[") + result.title + QLatin1Char(']'));
     // Both titles come from services: a tooltip would take markup in them for rich text.
-    cell->setToolTip(Qt::convertFromPlainText(QStringLiteral("Original: ") + result.title +
-                                              QStringLiteral("\nTranslated: ") + translated));
+    cell->setToolTip(Qt::convertFromPlainText(t(
+        _lang, QStringLiteral("tip_title_translation"),
+        {{QStringLiteral("original"), result.title}, {QStringLiteral("translated"), translated}})));
     // One line taller, so the untranslated title stays in view under its translation.
     setRowHeight(row, verticalHeader()->defaultSectionSize() + fontMetrics().lineSpacing());
 }

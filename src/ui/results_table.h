@@ -52,6 +52,8 @@ public:
     // Widens the status column to the status words in the font in force, and every column the
     // user sizes to its header.
     void fit_status_column();
+    // A column's whole header text; the header shows it cut when its section is too narrow.
+    QString header_text(int column) const;
 
     QString status_word(const DownloadResult& result) const;
     QString pending_word() const;
@@ -148,6 +150,7 @@ private:
 
     QString _tr(const QString& key) const;
     void _set_header_texts();
+    void _elide_header(int column);
     void _on_selection_changed();
     void _share_width();
     void _share_width_soon();

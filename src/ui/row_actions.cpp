@@ -2,6 +2,7 @@
 
 #include "context_menu.h"
 #include "i18n.h"
+#include "library_link.h"
 #include "prompts.h"
 #include "results_table.h"
 #include "search_links.h"
@@ -140,10 +141,11 @@ void RowActions::_context_menu(const QPoint& pos) {
 }
 
 void RowActions::_open_through_library(const DownloadResult& held) {
-    const QString address = library_address(_library, held.doi, held.title);
-    if (address.isEmpty() || !prompts::open_url(QUrl(address)))
-        emit status_message(t(_lang, QStringLiteral("status_library_not_opened"),
-                              {{QStringLiteral("doi"), held.doi}}));
+    const QString failed = open_through_library(_library, held.doi, held.title, _lang);
+    if (failed.isEmpty())
+        return;
+    emit status_message(failed);
+    emit log(failed, QStringLiteral("error"));
 }
 
 QString RowActions::_attachment_caption() const {
@@ -155,8 +157,8 @@ QString RowActions::_attachment_caption() const {
 // attached PDF is still failed, still offered for retry, and exported with the PDF's path.
 void RowActions::_attach_local_pdf(int row) {
     const RowId id = _table->row_id(row);
-    const QString path = prompts::open_file_name(
-        _table, _attachment_caption(), QStringLiteral("PDF files (*.pdf);;All files (*)"));
+    const QString path =
+        prompts::open_file_name(_table, _attachment_caption(), _tr(QStringLiteral("pdf_filter")));
     if (path.isEmpty())
         return;
     if (const int now = _table->row_of(id); now >= 0)
@@ -203,19 +205,18 @@ void RowActions::results_open_folder() {
         _open(QUrl::fromLocalFile(QFileInfo(held->path).absolutePath()));
 }
 
-void RowActions::_copy_rows(const QString& unit,
+void RowActions::_copy_rows(const QString& done_key,
                             const std::function<QString(const DownloadResult&)>& text_of) {
     QStringList texts;
     for (const int row : _results_get_selected_rows())
         if (const std::optional<DownloadResult>& held = _table->result(row))
             texts.append(text_of(*held));
     copy_text(texts.join(QLatin1Char('\n')));
-    emit status_message(QStringLiteral("Copied ") + QString::number(texts.size()) +
-                        QLatin1Char(' ') + unit);
+    emit status_message(t(_lang, done_key, {{QStringLiteral("n"), QString::number(texts.size())}}));
 }
 
 void RowActions::results_copy_doi() {
-    _copy_rows(QStringLiteral("DOIs"), [](const DownloadResult& r) { return r.doi; });
+    _copy_rows(QStringLiteral("status_copied_dois"), [](const DownloadResult& r) { return r.doi; });
 }
 
 void RowActions::results_copy_path() {
@@ -224,7 +225,7 @@ void RowActions::results_copy_path() {
 }
 
 void RowActions::results_copy_title() {
-    _copy_rows(QStringLiteral("titles"),
+    _copy_rows(QStringLiteral("status_copied_titles"),
                [](const DownloadResult& r) { return r.title.isEmpty() ? r.doi : r.title; });
 }
 
@@ -293,7 +294,7 @@ void RowActions::_translate_rows(const QList<int>& rows) {
     const QList<TitleToTranslate> titles = _table->titles_of(rows);
     if (titles.isEmpty()) {
         prompts::information(_table, _tr(QStringLiteral("menu_translate_titles")),
-                             QStringLiteral("No titles to translate."));
+                             _tr(QStringLiteral("msg_no_titles")));
         return;
     }
     emit translate_requested(titles);
@@ -304,8 +305,8 @@ void RowActions::results_restore_titles() {
     const QList<int> rows = selected.isEmpty() ? _all_rows() : selected;
     for (const int row : rows)
         _restore_title(row);
-    emit status_message(QStringLiteral("Restored ") + QString::number(rows.size()) +
-                        QStringLiteral(" title(s)"));
+    emit status_message(t(_lang, QStringLiteral("status_restored_titles"),
+                          {{QStringLiteral("n"), QString::number(rows.size())}}));
 }
 
 void RowActions::results_restore_all_titles() {
@@ -317,8 +318,8 @@ void RowActions::results_restore_all_titles() {
         _restore_title(row);
         ++restored;
     }
-    emit status_message(QStringLiteral("Restored ") + QString::number(restored) +
-                        QStringLiteral(" title(s) to original"));
+    emit status_message(t(_lang, QStringLiteral("status_restored_all_titles"),
+                          {{QStringLiteral("n"), QString::number(restored)}}));
 }
 
 // ---- Edit ----

@@ -73,7 +73,8 @@ private:
     QList<int> _results_get_selected_rows() const;
     const DownloadResult* _selected_result() const;
     // Copies one text per row of the selection (or of all), and says how many.
-    void _copy_rows(const QString& unit,
+    // done_key: the status text, with the count as {n}.
+    void _copy_rows(const QString& done_key,
                     const std::function<QString(const DownloadResult&)>& text_of);
     void _translate_rows(const QList<int>& rows);
     void _restore_title(int row);

@@ -1,9 +1,13 @@
-// Takes the README's pictures of the window: a real run against a fake world, caught in the
-// middle (some rows done, some downloading, some waiting), saved as a PNG per theme.
+// Takes the README's pictures of the window at its default size: a real run against a fake
+// world, caught in the middle (some rows done, some downloading, some waiting) and at its end
+// (a title Crossref does not know among the lines), saved as PNGs per theme.
 // Run under an X server (scripts/screenshots.sh starts Xvfb): window_screenshot DIR
 #include "window_shots.h"
 
+#include <QDeadlineTimer>
 #include <QScreen>
+
+#include <cstdio>
 
 #include <thread>
 
@@ -34,24 +38,44 @@ const shots::ShotPaper PAPERS[] = {
     {"10.48550/arXiv.1706.03762", "Attention is all you need", true},
 };
 
+const QString UNKNOWN_TITLE = QStringLiteral("A survey of the papers nobody has written yet");
+
+bool wait_for_end(const MainWindow& window) {
+    QDeadlineTimer deadline(std::chrono::seconds(60));
+    while (window.run_active() && !deadline.hasExpired())
+        shots::wait_ms(100);
+    shots::wait_ms(300); // the last rows and the summary painted
+    return !window.run_active();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     shots::WindowShotPlan plan;
     plan.program = "window_screenshot";
-    plan.geometry = QRect(0, 0, 1640, 940);
+    plan.geometry = QRect(0, 0, 1280, 820);
     plan.settings = {{"email", "researcher@university.edu"}, {"threads", 3}, {"pacing", false}};
     plan.routes = [](test::FakeWorld& world) {
         shots::serve_papers(world, PAPERS, std::chrono::milliseconds(700));
+        world.route("crossref", "works",
+                    test::Reply::json(R"({"status":"ok","message":{"items":[]}})"));
     };
     plan.source_pause = [] {
         std::this_thread::sleep_for(std::chrono::milliseconds(80));
     };
     plan.shoot = [](const shots::WindowScene& scene) {
-        shots::start_run(scene.window, PAPERS);
+        shots::start_run(scene.window, PAPERS, {UNKNOWN_TITLE});
         shots::wait_ms(1500);
-        return scene.save(scene.window.screen()->grabWindow(scene.window.winId()),
-                          QStringLiteral("window-"));
+        const auto grab = [&scene] {
+            return scene.window.screen()->grabWindow(scene.window.winId());
+        };
+        if (!scene.save(grab(), QStringLiteral("window-")))
+            return false;
+        if (!wait_for_end(scene.window)) {
+            std::fprintf(stderr, "the run did not end within a minute\n");
+            return false;
+        }
+        return scene.save(grab(), QStringLiteral("window-done-"));
     };
     return shots::run_window_shots(argc, argv, plan);
 }

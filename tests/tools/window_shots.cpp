@@ -53,10 +53,11 @@ void serve_papers(test::FakeWorld& world, std::span<const ShotPaper> papers,
     }
 }
 
-void start_run(MainWindow& window, std::span<const ShotPaper> papers) {
+void start_run(MainWindow& window, std::span<const ShotPaper> papers, const QStringList& titles) {
     QStringList lines;
     for (const ShotPaper& p : papers)
         lines << QLatin1String(p.doi);
+    lines << titles;
     window.findChild<QTextEdit*>(QStringLiteral("DoiInput"))->setPlainText(lines.join('\n'));
     QMetaObject::invokeMethod(&window, [&window] {
         for (QPushButton* b : window.findChildren<QPushButton*>())

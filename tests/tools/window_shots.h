@@ -35,8 +35,10 @@ struct ShotPaper {
 void serve_papers(test::FakeWorld& world, std::span<const ShotPaper> papers,
                   std::chrono::milliseconds latency);
 
-// Puts the papers' DOIs into the input box and presses Start, once the event loop runs.
-void start_run(MainWindow& window, std::span<const ShotPaper> papers);
+// Puts the papers' DOIs, then the titles, into the input box and presses Start, once the event
+// loop runs.
+void start_run(MainWindow& window, std::span<const ShotPaper> papers,
+               const QStringList& titles = {});
 
 // One theme's window, open and shown, and where its pictures go.
 struct WindowScene {

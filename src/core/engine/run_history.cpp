@@ -163,11 +163,11 @@ RunCounts run_counts(const RunJournalFile& journal) {
     return counts;
 }
 
-RunRest rest_of_run(const RunJournalFile& journal) {
+RunRest rest_of_run(const RunJournalFile& journal, const std::atomic_bool* stop) {
     RunRest rest;
     const QHash<QString, const DownloadResult*> records = last_records(journal);
     for (const QString& line : usable_input_lines(journal.lines)) {
-        const DownloadResult* record = records.value(line);
+        const DownloadResult* record = stop && *stop ? nullptr : records.value(line);
         if (std::optional<DownloadResult> saved = record ? still_saved(*record) : std::nullopt)
             rest.saved << *saved;
         else

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <optional>
 
 namespace vellumark {
@@ -61,7 +62,8 @@ struct RunRest {
     QStringList to_do;
 };
 // Reads every recorded file whole for its SHA-256: for a large run, call it off the GUI thread.
-RunRest rest_of_run(const RunJournalFile& journal);
+// Once stop is set, the lines not looked at yet go to to_do without their files being read.
+RunRest rest_of_run(const RunJournalFile& journal, const std::atomic_bool* stop = nullptr);
 
 // What the window says about the output folder's last run at start-up; its rest_of_run is
 // what "Download the rest" takes then. Reads the journal only, no saved file.

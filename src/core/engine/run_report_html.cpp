@@ -22,7 +22,7 @@ td.n{text-align:right;font-variant-numeric:tabular-nums}tr.sub td:first-child{pa
 .side{display:flex;gap:2.5em;flex-wrap:wrap;align-items:flex-start}.charts{display:flex;
 flex-direction:column;gap:1.2em}ul.reasons li{overflow-wrap:anywhere}
 .cat{white-space:nowrap}ul.reasons{margin:0;padding-left:1.1em}
-td.unknown{color:#9aa5b1}small{color:#52606d}
+td.unknown{color:#66707c}small{color:#52606d}
 )";
 
 QString esc(const QString& text) {
@@ -58,6 +58,23 @@ QString colour_of(FailureCategory category) {
         return QStringLiteral("#7a5cc2");
     case FailureCategory::NotStarted:
         return QStringLiteral("#b8bec6");
+    }
+    return {};
+}
+
+// The category's colour as text on the white page: the bar's colour where it reads at 4.5:1 or
+// more, else a darker shade of its hue.
+QString text_colour_of(FailureCategory category) {
+    switch (category) {
+    case FailureCategory::NoOpenAccessCopy:
+        return QStringLiteral("#5f6670");
+    case FailureCategory::CopyNotRetrievable:
+        return QStringLiteral("#a35a12");
+    case FailureCategory::NotStarted:
+        return QStringLiteral("#66707c");
+    case FailureCategory::ServicesUnreachable:
+    case FailureCategory::TitleNotFound:
+        return colour_of(category);
     }
     return {};
 }
@@ -182,7 +199,7 @@ QString failures_table(const RunReport& r) {
                                "<td class=\"cat\" style=\"color:%4\">%5</td>"
                                "<td><ul class=\"reasons\">%6</ul></td></tr>\n")
                     .arg(esc(failure_text(*p.failure)), doi_link(p), esc(p.title),
-                         colour_of(*p.failure), esc(failure_text(*p.failure)), reasons);
+                         text_colour_of(*p.failure), esc(failure_text(*p.failure)), reasons);
     }
     if (rows == 0)
         html += QStringLiteral("<tr><td colspan=\"4\">none</td></tr>\n");

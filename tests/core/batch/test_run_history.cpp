@@ -185,6 +185,18 @@ TEST_F(RunHistoryTest, ALineLeftOutAsARepeatIsADuplicateNotALineNeverReached) {
     EXPECT_EQ(report.papers.size(), 2);
 }
 
+TEST_F(RunHistoryTest, AStoppedCheckLeavesTheLinesItDidNotReachToDo) {
+    const QString path = journal_of({"10.1/a", "10.1/b"},
+                                    {saved("10.1/a", "a.pdf"), saved("10.1/b", "b.pdf")}, false);
+    const RunJournalFile journal = read_run_journal(path);
+    std::atomic_bool stop{false};
+    EXPECT_EQ(rest_of_run(journal, &stop).saved.size(), 2);
+    stop = true;
+    const RunRest rest = rest_of_run(journal, &stop);
+    EXPECT_TRUE(rest.saved.isEmpty());
+    EXPECT_EQ(rest.to_do, (QStringList{"10.1/a", "10.1/b"}));
+}
+
 TEST_F(RunHistoryTest, AJournalWrittenBeforeTheMarksIsReadFromItsRecords) {
     const DownloadResult kept = saved("10.1/kept", "kept.pdf");
     QDir().mkpath(ws.path("out/logs"));

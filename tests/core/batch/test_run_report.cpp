@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <cmath>
+
 using namespace vellumark;
 
 namespace {
@@ -202,3 +204,46 @@ TEST(RunReportFiles, AreNotWrittenThroughALinkBesideTheRunFiles) {
     EXPECT_NE(write_run_report(provenance, html).error, "");
     EXPECT_EQ(vellumark::test::read_all(victim), "keep me\n");
 }
+
+namespace {
+
+double luminance(const QString& hex) {
+    double channels[3];
+    for (int i = 0; i < 3; ++i) {
+        const double c = hex.mid(1 + 2 * i, 2).toInt(nullptr, 16) / 255.0;
+        channels[i] = c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    }
+    return 0.2126 * channels[0] + 0.7152 * channels[1] + 0.0722 * channels[2];
+}
+
+TEST(RunReport, EveryTextColourReadsOnThePageAtLeastAt4_5To1) {
+    std::vector<Json> records = {unresolved("Some title")};
+    for (FailureCategory category : failure_categories()) {
+        if (category == FailureCategory::TitleNotFound)
+            continue;
+        const std::string doi = "10.1234/" + failure_text(category).toStdString();
+        Json failed =
+            old_record(doi.c_str(), false, Json::array({attempt("Unpaywall", "FAIL", "x")}));
+        failed["failure"] = failure_text(category).toStdString();
+        records.push_back(failed);
+    }
+    records.push_back(old_record("10.1234/saved", true, Json::array({attempt("arXiv", "OK", "")})));
+    const RunReport report = make_run_report(lines_of(records), QStringLiteral("run.jsonl"));
+    for (FailureCategory category : failure_categories())
+        ASSERT_EQ(report.failed(category), 1) << failure_text(category).toStdString();
+    const QString html = QString::fromUtf8(run_report_html(report, QStringLiteral("run.csv")));
+    // Text colours: "color:" in the style sheet and the cells, and the chart's text fill.
+    static const QRegularExpression text_colour(
+        QStringLiteral(R"((?:(?<![-\w])color:\s*|<text[^>]*\bfill=")(#[0-9a-fA-F]{6}))"));
+    QStringList seen;
+    for (auto it = text_colour.globalMatch(html); it.hasNext();) {
+        const QString colour = it.next().captured(1);
+        seen << colour;
+        const double ratio = 1.05 / (luminance(colour) + 0.05); // on the white page
+        EXPECT_GE(ratio, 4.5) << colour.toStdString();
+    }
+    seen.removeDuplicates();
+    EXPECT_GE(seen.size(), 6) << seen.join(u' ').toStdString(); // body, muted, five categories
+}
+
+} // namespace

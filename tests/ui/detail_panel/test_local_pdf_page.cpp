@@ -118,3 +118,34 @@ TEST_F(LocalPdfPageTest, ARunningFetchReportingLaterLeavesTheLocalPageAndTheCurr
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(LocalPdfPageTest, TheLocalPagesAreInTheInterfaceLanguageAndFollowASwitch) {
+    const auto text_in = [](const char* lang, const char* key, qsizetype n = -1) {
+        return n < 0 ? t(QLatin1String(lang), QLatin1String(key))
+                     : t(QLatin1String(lang), QLatin1String(key),
+                         {{QStringLiteral("n"), QString::number(n)}});
+    };
+    panel.set_lang(QStringLiteral("de"));
+    panel.load_local_pdf(write_pdf("paper.pdf", paper_pages()));
+    wait_idle();
+    for (const char* lang : {"de", "ja", "en"}) {
+        panel.set_lang(QLatin1String(lang));
+        EXPECT_TRUE(page_text().startsWith(text_in(lang, "detail_local_heading") + u'\n' +
+                                           text_in(lang, "detail_local_found", 4) + u'\n' +
+                                           text_in(lang, "detail_local_doi", 1) + u'\n'))
+            << lang << ": " << page_text().toStdString();
+    }
+    EXPECT_FALSE(page_text().contains(text_in("de", "detail_local_heading")));
+
+    panel.set_lang(QStringLiteral("de"));
+    panel.load_local_pdf(write_pdf("scanned.pdf", {{}, {}}));
+    wait_idle();
+    for (const char* lang : {"de", "ar"}) {
+        panel.set_lang(QLatin1String(lang));
+        EXPECT_EQ(page_text().split(u'\n').value(1), text_in(lang, "detail_local_none")) << lang;
+    }
+}
+
+} // namespace

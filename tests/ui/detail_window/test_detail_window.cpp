@@ -182,7 +182,11 @@ TEST_F(DetailWindowTest, ARowWithAResultFeedsThePanelItsResultsDoiAndTitle) {
     table->item(row, ResultsTable::COL_TITLE)->setText(QStringLiteral("Une traduction"));
 
     select_row(row);
-    EXPECT_EQ(page_text(), "Loading...\nThe original title");
+    // Below the hint, already while loading: why the row failed (it never reached a source).
+    EXPECT_EQ(page_text(), "Loading...\nThe original title\n" + t("en", "detail_run_facts") + '\n' +
+                               t("en", "failure_category_label") + '\n' +
+                               t("en", "failure_not_started") + '\n')
+        << page_text().toStdString();
     ASSERT_TRUE(wait_panel_idle());
     ASSERT_EQ(world.requests("crossref").size(), 1u);
     EXPECT_EQ(world.requests("crossref")[0].path, "/crossref/works/10.1000/found");

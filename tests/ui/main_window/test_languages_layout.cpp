@@ -52,7 +52,8 @@ TEST_F(WindowTest, NoHeaderOfTheResultsTableIsCutAtTheDefaultSizeInAnyLanguage) 
         QHeaderView* header = window->results_table()->horizontalHeader();
         const QFontMetrics metrics = header->fontMetrics();
         for (int column = 0; column < header->count(); ++column) {
-            const QString text = window->results_table()->horizontalHeaderItem(column)->text();
+            const QString text = window->results_table()->header_text(column);
+            EXPECT_EQ(window->results_table()->horizontalHeaderItem(column)->text(), text);
             // The text and the sheet's padding of 10 pixels on either side.
             EXPECT_LE(metrics.horizontalAdvance(text) + 20, header->sectionSize(column))
                 << language.code.toStdString() << " column " << column << " \""
@@ -85,6 +86,31 @@ TEST_F(WindowTest, NoButtonOfTheResultsPaneIsCutInASmallWindowInAnyLanguage) {
         }
         window.reset();
     }
+}
+
+// With the detail panel open the table is narrow: a header its section cannot hold is cut with
+// an ellipsis and fits, and keeps its whole text as its tooltip and for a screen reader.
+TEST_F(WindowTest, AHeaderTooLongForItsSectionIsCutWithAnEllipsis) {
+    write_settings({{"lang", "en"}, {"detail_panel_visible", true}});
+    open_window();
+    window->resize(1024, 700);
+    window->show();
+    QCoreApplication::processEvents();
+    ResultsTable* table = window->results_table();
+    QHeaderView* header = table->horizontalHeader();
+    int cut = 0;
+    for (int column = 0; column < header->count(); ++column) {
+        const QTableWidgetItem* item = table->horizontalHeaderItem(column);
+        EXPECT_EQ(item->toolTip(), table->header_text(column));
+        EXPECT_LE(header->fontMetrics().horizontalAdvance(item->text()) + 20,
+                  header->sectionSize(column))
+            << column << " \"" << item->text().toStdString() << "\"";
+        if (item->text() != table->header_text(column)) {
+            ++cut;
+            EXPECT_TRUE(item->text().endsWith(QChar(0x2026))) << item->text().toStdString();
+        }
+    }
+    EXPECT_GT(cut, 0); // this size does cut one, or the case shows nothing
 }
 
 } // namespace

@@ -1,8 +1,11 @@
-// The user's library for a failed row: the context menu opens its address in the browser, and
-// the failed-DOI export writes the addresses beside the DOIs.
+// The user's library for a failed row: the context menu and the detail panel open its address in
+// the browser, and the failed-DOI export writes the addresses beside the DOIs.
 #include "engine/library_access.h"
+#include "log_view.h"
 #include "results_fixture.h"
 #include "support/files.h"
+
+#include <QPushButton>
 
 using namespace vellumark;
 
@@ -27,6 +30,16 @@ protected:
             if (line.text == entry("🏛  ", "ctx_open_library"))
                 return true;
         return false;
+    }
+    QPushButton* panel_button() const {
+        return window->findChild<QPushButton*>(QStringLiteral("DetailLibraryBtn"));
+    }
+    // Selects the row; whether the detail panel then offers its paper through the library.
+    bool panel_offers(int row) {
+        select_rows({row});
+        const QPushButton* button = panel_button();
+        EXPECT_NE(button, nullptr);
+        return button && !button->isHidden();
     }
 };
 
@@ -66,12 +79,53 @@ TEST_F(LibraryAccessTest, AFailedRowOpensItsAddressThroughTheLibraryThatIsSet) {
     }
 }
 
-TEST_F(LibraryAccessTest, AnAddressTheDesktopRefusesIsSaidInTheStatusBar) {
+// The panel and the context menu hand the desktop the same address, and only that.
+TEST_F(LibraryAccessTest, TheDetailPanelOpensAFailedRowsPaperAtTheContextMenusAddress) {
+    struct Case {
+        const char* what;
+        const char* resolver;
+        const char* prefix;
+    };
+    for (const Case& c : {Case{"neither set", "", ""}, Case{"link resolver", RESOLVER, ""},
+                          Case{"proxy prefix", "", PREFIX}, Case{"both", RESOLVER, PREFIX}}) {
+        SCOPED_TRACE(c.what);
+        open_with(c.resolver, c.prefix);
+        const bool set = *c.resolver || *c.prefix;
+        EXPECT_FALSE(panel_offers(0)); // a saved row never
+        ASSERT_EQ(panel_offers(1), set);
+        if (!set)
+            continue;
+        panel_button()->click();
+        const QList<QUrl> from_panel = prompts::take_opened();
+        right_click(1, entry("🏛  ", "ctx_open_library"));
+        const QList<QUrl> from_menu = prompts::take_opened();
+        ASSERT_EQ(from_panel.size(), 1);
+        EXPECT_EQ(from_panel, from_menu);
+        EXPECT_EQ(from_panel[0].toString(QUrl::FullyEncoded),
+                  QUrl(library_address(LibraryAccess::from_settings(window->settings()),
+                                       QStringLiteral("10.1234/b"), QStringLiteral("Bee paper")))
+                      .toString(QUrl::FullyEncoded));
+        EXPECT_FALSE(window->run_active());
+        EXPECT_FALSE(panel_offers(0)); // the saved row again
+    }
+}
+
+TEST_F(LibraryAccessTest, AnAddressTheDesktopRefusesIsSaidInTheStatusBarAndTheLog) {
+    const QString said = QStringLiteral("Could not open 10.1234/b through your library.");
     open_with(RESOLVER, "");
     prompts::queue_open_failure();
     right_click(1, entry("🏛  ", "ctx_open_library"));
     EXPECT_EQ(prompts::take_opened().size(), 1);
-    EXPECT_EQ(status(), QStringLiteral("Could not open 10.1234/b through your library."));
+    EXPECT_EQ(status(), said);
+    EXPECT_EQ(window->log_view()->toPlainText().count(said), 1);
+
+    window->statusBar()->clearMessage();
+    ASSERT_TRUE(panel_offers(1));
+    prompts::queue_open_failure();
+    panel_button()->click();
+    EXPECT_EQ(prompts::take_opened().size(), 1);
+    EXPECT_EQ(status(), said);
+    EXPECT_EQ(window->log_view()->toPlainText().count(said), 2);
 }
 
 TEST_F(LibraryAccessTest, TheFailedDoiExportWritesTheAddressesBesideTheDois) {

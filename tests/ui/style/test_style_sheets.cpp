@@ -52,8 +52,8 @@ TEST(StyleSheets, BothListTheSameRulesInTheSameOrder) {
     // names (38 names with their states), plus 8 for the scroll bars.
     const QStringList dark = rule_selectors(STYLE_DARK());
     // and one for the disabled coloured buttons, one for the vertical separator, two for the
-    // focus frames
-    EXPECT_EQ(dark.size(), 92);
+    // focus frames, one for the header's font
+    EXPECT_EQ(dark.size(), 93);
     EXPECT_TRUE(dark.contains(QStringLiteral("#DialogSep[vertical=\"true\"]")));
     EXPECT_EQ(rule_selectors(STYLE_LIGHT()), dark);
     EXPECT_EQ(dark.first(), QStringLiteral("QWidget"));

@@ -89,13 +89,23 @@ TEST_F(WindowTranslateTest, TitlesAreTranslatedIntoTheInterfaceLanguageAndRestor
         window->results_table()->append_pending(QStringLiteral("10.1/pending"), QString());
         add_titled(QStringLiteral("10.1/b"), QStringLiteral("Cell biology"));
         choose("ctx_translate_title"); // nothing selected: every row
-        EXPECT_EQ(window->statusBar()->currentMessage(), QStringLiteral("Translating 2 titles..."));
+        const QString lang = QLatin1String(c.lang);
+        const auto said = [&lang](const char* key, int n) {
+            return t(lang, QLatin1String(key), {{QStringLiteral("n"), QString::number(n)}});
+        };
+        EXPECT_EQ(window->statusBar()->currentMessage(), said("status_translating", 2));
+        if (lang == QLatin1String("en")) { // the English text as it was before the tables
+            EXPECT_EQ(said("status_translating", 2), QStringLiteral("Translating 2 titles..."));
+        }
         ASSERT_TRUE(wait_for_translation()) << c.lang;
 
         EXPECT_EQ(cell(0, ResultsTable::COL_TITLE), to + "Deep learning\n[Deep learning]");
         const int one_line = window->results_table()->verticalHeader()->defaultSectionSize();
         EXPECT_GT(window->results_table()->rowHeight(0), one_line); // both lines in view
-        EXPECT_EQ(tooltip(0), "Original: Deep learning\nTranslated: " + to + "Deep learning");
+        EXPECT_EQ(tooltip(0), t(lang, QStringLiteral("tip_title_translation"),
+                                {{QStringLiteral("original"), QStringLiteral("Deep learning")},
+                                 {QStringLiteral("translated"), to + "Deep learning"}}));
+        EXPECT_NE(tooltip(0).startsWith(QStringLiteral("Original: ")), lang == QLatin1String("ja"));
         EXPECT_EQ(cell(1, ResultsTable::COL_TITLE), QString());
         EXPECT_EQ(cell(2, ResultsTable::COL_TITLE), to + "Cell biology\n[Cell biology]");
         EXPECT_EQ(window->results_table()->result(2)->title_translated, to + "Cell biology");
@@ -106,7 +116,7 @@ TEST_F(WindowTranslateTest, TitlesAreTranslatedIntoTheInterfaceLanguageAndRestor
             QStringLiteral("color:%1;").arg(ink(Ink::LogDim).name())));
 
         choose("ctx_restore_title"); // nothing selected: every row, counted translated or not
-        EXPECT_EQ(window->statusBar()->currentMessage(), QStringLiteral("Restored 3 title(s)"));
+        EXPECT_EQ(window->statusBar()->currentMessage(), said("status_restored_titles", 3));
         EXPECT_EQ(cell(0, ResultsTable::COL_TITLE), QStringLiteral("Deep learning"));
         EXPECT_EQ(tooltip(0), QStringLiteral("Deep learning")) << "the title alone again";
         EXPECT_FALSE(window->results_table()->result(0)->title_translated.has_value());
@@ -116,8 +126,7 @@ TEST_F(WindowTranslateTest, TitlesAreTranslatedIntoTheInterfaceLanguageAndRestor
         ASSERT_TRUE(wait_for_translation());
         window->results_table()->set_translation(0, std::nullopt);
         choose("ctx_restore_all_titles"); // only the rows that had a translation count
-        EXPECT_EQ(window->statusBar()->currentMessage(),
-                  QStringLiteral("Restored 1 title(s) to original"));
+        EXPECT_EQ(window->statusBar()->currentMessage(), said("status_restored_all_titles", 1));
         EXPECT_EQ(cell(2, ResultsTable::COL_TITLE), QStringLiteral("Cell biology"));
     }
     for (const RecordedRequest& r : world.requests("google_translate"))

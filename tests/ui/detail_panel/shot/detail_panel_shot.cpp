@@ -1,6 +1,7 @@
 // Shows the detail panel with a real paper's record, served by the fake world, in a real window
-// and saves a screenshot of it: detail_panel_shot THEME FILE.png (run under Xvfb by
-// scripts/screenshots.sh). Not a test: it makes the pictures in docs/.
+// and saves a screenshot of it: detail_panel_shot THEME FILE.png [LANG [failed]] (run under Xvfb
+// by scripts/screenshots.sh). With "failed", the paper is shown as a row whose download failed.
+// Not a test: it makes the pictures in docs/.
 #include "application.h"
 #include "literature_detail_panel.h"
 #include "net/session.h"
@@ -68,11 +69,23 @@ Json deep_learning_record() {
     };
 }
 
+// The paper as a failed row of a run: every index knew it and had no open copy.
+DownloadResult failed_result() {
+    DownloadResult result;
+    result.doi = QStringLiteral("10.1038/nature14539");
+    result.error = QStringLiteral("All sources exhausted");
+    result.attempts = {
+        {QStringLiteral("Unpaywall"), QStringLiteral("FAIL"), QStringLiteral("not open access")},
+        {QStringLiteral("OpenAlex"), QStringLiteral("FAIL"), QStringLiteral("no open-access PDF")},
+        {QStringLiteral("DOAJ"), QStringLiteral("FAIL"), QStringLiteral("not in DOAJ")}};
+    return result;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: detail_panel_shot dark|light FILE.png\n");
+    if (argc < 3 || argc > 5) {
+        std::fprintf(stderr, "usage: detail_panel_shot dark|light FILE.png [LANG [failed]]\n");
         return 2;
     }
     init_http();
@@ -85,10 +98,13 @@ int main(int argc, char** argv) {
     world.route("crossref", "works/10\\.1038/nature14539",
                 test::Reply::json(deep_learning_record().dump()));
 
-    LiteratureDetailPanel panel(QStringLiteral("en"), {}, theme);
+    const QString lang = argc > 3 ? QString::fromLocal8Bit(argv[3]) : QStringLiteral("en");
+    LiteratureDetailPanel panel(lang, {}, theme);
     panel.set_endpoints(world.endpoints());
     panel.resize(420, 760);
     panel.show();
+    if (argc > 4 && QByteArray(argv[4]) == "failed")
+        panel.set_result(failed_result());
     panel.set_literature(QStringLiteral("10.1038/nature14539"), QStringLiteral("Deep learning"));
     if (!QTest::qWaitFor([&] { return panel.findChildren<QThread*>().isEmpty(); }, 30'000))
         return 1;
