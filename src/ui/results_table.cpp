@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTextDocument>
 
@@ -64,6 +65,7 @@ constexpr int FILE_LEAST = 80;
 // What File/Error may take of the rest to show its whole header.
 constexpr int FILE_HEADER_SHARE_PERCENT = 45;
 constexpr int ATTACHMENT_WIDTH = 36;
+constexpr int TITLE_LEAST = 60;
 constexpr int HEADER_PADDING = 2 * 10 + 2; // the sheets' section padding and borders
 
 // A tooltip for a text that may be cut at its column's edge.
@@ -159,6 +161,15 @@ void ResultsTable::_share_width_soon() {
 
 // DOI and Source as wide as their contents within their bounds, File/Error a share of the rest,
 // and Title, which stretches, the remainder; columns the user sized keep their widths.
+QSize ResultsTable::minimumSizeHint() const {
+    int columns =
+        horizontalHeader()->sectionSize(COL_STATUS) + FILE_LEAST + ATTACHMENT_WIDTH + TITLE_LEAST;
+    for (const ColumnBounds& bounds : CONTENT_COLUMNS)
+        columns += bounds.least;
+    const int chrome = 2 * frameWidth() + verticalScrollBar()->sizeHint().width();
+    return {columns + chrome, QTableWidget::minimumSizeHint().height()};
+}
+
 void ResultsTable::_share_width() {
     // A table not yet shown has no width of its own; the first show sizes it.
     const int width = viewport()->width();

@@ -117,6 +117,10 @@ public:
     // The rows that have a selected cell, each once, in ascending order.
     QList<int> selected_rows() const;
 
+    // As wide as every column at the least width the sharing gives it, so that the window never
+    // makes the table so narrow that it scrolls sideways.
+    QSize minimumSizeHint() const override;
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
