@@ -78,6 +78,16 @@ QDateTime start_of(const QString& path) {
     return QFileInfo(path).lastModified().toUTC();
 }
 
+// The run's lines without those it left out as repeats of earlier ones.
+QStringList lines_run(const RunJournalFile& journal) {
+    QStringList repeats = journal.duplicates;
+    QStringList lines;
+    for (const QString& line : usable_input_lines(journal.lines))
+        if (!repeats.removeOne(line))
+            lines << line;
+    return lines;
+}
+
 } // namespace
 
 RunJournalFile read_run_journal(const QString& path) {
@@ -147,10 +157,7 @@ std::optional<LastRun> last_run(const QString& out_dir) {
 RunCounts run_counts(const RunJournalFile& journal) {
     RunCounts counts;
     const QHash<QString, const DownloadResult*> records = last_records(journal);
-    QStringList repeats = journal.duplicates;
-    for (const QString& line : usable_input_lines(journal.lines)) {
-        if (repeats.removeOne(line))
-            continue;
+    for (const QString& line : lines_run(journal)) {
         ++counts.lines;
         const DownloadResult* record = records.value(line);
         if (!record)
@@ -166,7 +173,7 @@ RunCounts run_counts(const RunJournalFile& journal) {
 RunRest rest_of_run(const RunJournalFile& journal, const std::atomic_bool* stop) {
     RunRest rest;
     const QHash<QString, const DownloadResult*> records = last_records(journal);
-    for (const QString& line : usable_input_lines(journal.lines)) {
+    for (const QString& line : lines_run(journal)) {
         const DownloadResult* record = stop && *stop ? nullptr : records.value(line);
         if (std::optional<DownloadResult> saved = record ? still_saved(*record) : std::nullopt)
             rest.saved << *saved;

@@ -51,7 +51,8 @@ struct RunCounts {
 };
 RunCounts run_counts(const RunJournalFile& journal);
 
-// A run's input lines split by what the output folder holds now.
+// A run's input lines (without those it left out as repeats) split by what the output folder
+// holds now.
 struct RunRest {
     // One result per line whose recorded file is still there with its recorded SHA-256, in
     // line order: the record's paper as an "Existing file", known without any request.

@@ -176,6 +176,8 @@ TEST_F(RunHistoryTest, ALineLeftOutAsARepeatIsADuplicateNotALineNeverReached) {
     EXPECT_EQ(counts.lines, 2);
     EXPECT_EQ(counts.failed, 2);
     EXPECT_EQ(counts.not_reached, 0);
+    // The rest of the run is its own lines: the repeat is left out again.
+    EXPECT_EQ(rest_of_run(file).to_do, (QStringList{"10.1000/a", "10.1000/b"}));
 
     const RunReport report =
         make_run_report(test::read_all(journal.provenance_path()), QStringLiteral("x.jsonl"));
