@@ -98,12 +98,15 @@ TEST(RequestDeadline, ATrickleOfDataEndsAtTheOverallDeadline) {
     Reply trickle = Reply::endless_body(1);
     trickle.drip_interval_ms = 100; // ten bytes a second: never idle for the timeout
     server.route("/trickle", trickle);
+    // Two seconds, not one: libcurl measures the speed it holds against the idle limit once a
+    // second, so a one-second limit can end a transfer that has been receiving all along.
     auto call = std::async(std::launch::async, [&] {
         Session s;
-        return failure_of([&] { s.get(server.url("/trickle"), {.timeout_s = 1}); });
+        return failure_of([&] { s.get(server.url("/trickle"), {.timeout_s = 2}); });
     });
     ASSERT_EQ(call.wait_for(HANG_GUARD), std::future_status::ready);
-    EXPECT_NE(call.get().find("did not finish within 4 s"), std::string::npos);
+    const std::string failure = call.get();
+    EXPECT_NE(failure.find("did not finish within 8 s"), std::string::npos) << failure;
 }
 
 TEST(RequestStop, AStopEndsARunningTransferAndPreventsTheNext) {
