@@ -4,6 +4,7 @@
 #include "engine/run_log.h"
 #include "i18n.h"
 #include "result_facts.h"
+#include "results_columns.h"
 #include "row_actions.h"
 #include "theme_colours.h"
 
@@ -46,28 +47,6 @@ void paint(QTableWidgetItem* cell, Ink which) {
     cell->setForeground(ink(which));
 }
 
-// The widths the columns start with when the table is empty, at the window's default size with
-// the detail panel closed, and the bounds they keep to whatever their contents: at most the share
-// of the table's width, and at least the least width where that share allows it.
-struct ColumnBounds {
-    int column;
-    int start;
-    int least;
-    int share_percent;
-};
-constexpr ColumnBounds CONTENT_COLUMNS[] = {
-    {ResultsTable::COL_DOI, 200, 110, 25},
-    {ResultsTable::COL_SOURCE, 110, 70, 15},
-};
-// File/Error and Title share what the other columns leave, the file a little more than a third.
-constexpr int FILE_SHARE_PERCENT = 35;
-constexpr int FILE_LEAST = 80;
-// What File/Error may take of the rest to show its whole header.
-constexpr int FILE_HEADER_SHARE_PERCENT = 45;
-constexpr int ATTACHMENT_WIDTH = 36;
-constexpr int TITLE_LEAST = 60;
-constexpr int HEADER_PADDING = 2 * 10 + 2; // the sheets' section padding and borders
-
 // A tooltip for a text that may be cut at its column's edge.
 void show_whole(QTableWidgetItem* cell) {
     cell->setToolTip(cell->text());
@@ -95,27 +74,9 @@ ResultsTable::ResultsTable(QWidget* parent)
     for (const int column : {COL_DOI, COL_SOURCE, COL_FILE})
         setItemDelegateForColumn(column, left_to_right);
     setAccessibleName(QStringLiteral("Results"));
-    QHeaderView* header = horizontalHeader();
-    header->setSectionsMovable(true);
-    header->setSectionsClickable(true);
-    header->setStretchLastSection(false);
-    header->setSectionResizeMode(COL_DOI, QHeaderView::Interactive);
-    header->setSectionResizeMode(COL_STATUS, QHeaderView::Fixed);
-    header->setSectionResizeMode(COL_SOURCE, QHeaderView::Interactive);
-    header->setSectionResizeMode(COL_FILE, QHeaderView::Interactive);
-    header->setSectionResizeMode(COL_TITLE, QHeaderView::Stretch);
-    header->setSectionResizeMode(COL_ATTACHMENT, QHeaderView::Fixed);
-    setColumnWidth(COL_ATTACHMENT, ATTACHMENT_WIDTH);
-    setColumnWidth(COL_DOI, 200);
-    setColumnWidth(COL_STATUS, STATUS_COLUMN_WIDTH);
-    setColumnWidth(COL_SOURCE, 110);
-    setColumnWidth(COL_FILE, 160);
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &ResultsTable::_on_selection_changed);
-    connect(header, &QHeaderView::sectionResized, this, [this](int column) {
-        _on_section_resized(column);
-        _elide_header(column);
-    });
+    _columns = new ResultsColumns(this);
     _actions = new RowActions(this);
     // A double-click or Enter on a row opens its paper.
     connect(this, &QAbstractItemView::activated, this,
@@ -124,82 +85,40 @@ ResultsTable::ResultsTable(QWidget* parent)
 
 void ResultsTable::resizeEvent(QResizeEvent* event) {
     QTableWidget::resizeEvent(event);
-    _share_width();
-}
-
-void ResultsTable::_on_section_resized(int column) {
-    if (_sharing)
-        return;
-    if (column == COL_DOI || column == COL_SOURCE || column == COL_FILE)
-        _resized.insert(column);
+    _columns->share_width();
 }
 
 QList<int> ResultsTable::resized_columns() const {
-    QList<int> columns(_resized.cbegin(), _resized.cend());
-    std::sort(columns.begin(), columns.end());
-    return columns;
+    return _columns->resized();
 }
 
 void ResultsTable::set_resized_columns(const QList<int>& columns) {
-    _resized = QSet<int>(columns.cbegin(), columns.cend());
-    _share_width();
+    _columns->set_resized(columns);
 }
 
-// Results arrive in bursts; the widths follow once per turn of the event loop.
-void ResultsTable::_share_width_soon() {
-    if (_share_pending)
-        return;
-    _share_pending = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            _share_pending = false;
-            _share_width();
-        },
-        Qt::QueuedConnection);
+QByteArray ResultsTable::column_state() const {
+    return horizontalHeader()->saveState();
 }
 
-// DOI and Source as wide as their contents within their bounds, File/Error a share of the rest,
-// and Title, which stretches, the remainder; columns the user sized keep their widths.
+void ResultsTable::restore_column_state(const QByteArray& state) {
+    _columns->restore_state(state);
+}
+
+void ResultsTable::fit_status_column() {
+    QStringList words;
+    for (const char* key :
+         {"pending_text", "downloading_text", "ok_text", "fail_text", "retrying_text"})
+        words << _tr(QLatin1String(key));
+    _columns->fit_status_column(words);
+}
+
+QString ResultsTable::header_text(int column) const {
+    return _columns->header_text(column);
+}
+
 QSize ResultsTable::minimumSizeHint() const {
-    int columns =
-        horizontalHeader()->sectionSize(COL_STATUS) + FILE_LEAST + ATTACHMENT_WIDTH + TITLE_LEAST;
-    for (const ColumnBounds& bounds : CONTENT_COLUMNS)
-        columns += bounds.least;
     const int chrome = 2 * frameWidth() + verticalScrollBar()->sizeHint().width();
-    return {columns + chrome, QTableWidget::minimumSizeHint().height()};
-}
-
-void ResultsTable::_share_width() {
-    // A table not yet shown has no width of its own; the first show sizes it.
-    const int width = viewport()->width();
-    if (!isVisible() || width <= 0)
-        return;
-    const bool sharing = _sharing;
-    _sharing = true;
-    QHeaderView* header = horizontalHeader();
-    for (const ColumnBounds& bounds : CONTENT_COLUMNS) {
-        if (_resized.contains(bounds.column))
-            continue;
-        const int wanted = rowCount() == 0 ? bounds.start
-                                           : std::max(sizeHintForColumn(bounds.column),
-                                                      header->sectionSizeHint(bounds.column));
-        // In a narrow table the bounds narrow too, so that every column keeps a part in view.
-        const int most = width * bounds.share_percent / 100;
-        header->resizeSection(bounds.column,
-                              std::clamp(wanted, std::min(bounds.least, most), most));
-    }
-    if (!_resized.contains(COL_FILE)) {
-        int rest = width;
-        for (const int column : {COL_DOI, COL_STATUS, COL_SOURCE, COL_ATTACHMENT})
-            rest -= header->sectionSize(column);
-        // At least its header's width where the rest allows it, the title keeping the larger part.
-        const int least = std::max(
-            std::min(FILE_LEAST, rest / 2),
-            std::min(header->sectionSizeHint(COL_FILE), rest * FILE_HEADER_SHARE_PERCENT / 100));
-        header->resizeSection(COL_FILE, std::max({least, rest * FILE_SHARE_PERCENT / 100, 1}));
-    }
-    _sharing = sharing;
+    return {_columns->least_width() + chrome, QTableWidget::minimumSizeHint().height()};
 }
 
 QString ResultsTable::_tr(const QString& key) const {
@@ -217,85 +136,13 @@ void ResultsTable::set_lang(const QString& lang) {
 }
 
 void ResultsTable::_set_header_texts() {
-    const QStringList texts{_tr(QStringLiteral("col_doi")),    _tr(QStringLiteral("col_status")),
-                            _tr(QStringLiteral("col_source")), _tr(QStringLiteral("col_file")),
-                            _tr(QStringLiteral("col_title")),  QStringLiteral("📎")};
-    setHorizontalHeaderLabels(texts);
-    for (int column = 0; column < columnCount(); ++column) {
-        QTableWidgetItem* item = horizontalHeaderItem(column);
-        item->setToolTip(texts[column]);
-        item->setData(Qt::AccessibleTextRole, texts[column]);
-        _elide_header(column);
-    }
-}
-
-QString ResultsTable::header_text(int column) const {
-    return horizontalHeaderItem(column)->data(Qt::AccessibleTextRole).toString();
-}
-
-// A header wider than its section is cut with an ellipsis: the sheets' header style does not cut
-// it, and a centred text too long for its section lost letters at both ends. The whole text stays
-// the tooltip and what a screen reader says.
-void ResultsTable::_elide_header(int column) {
-    QTableWidgetItem* item = horizontalHeaderItem(column);
-    if (!item)
-        return;
-    const QString whole = item->data(Qt::AccessibleTextRole).toString();
-    const int room = horizontalHeader()->sectionSize(column) - HEADER_PADDING;
-    const QString shown = horizontalHeader()->fontMetrics().elidedText(whole, Qt::ElideRight, room);
-    if (item->text() != shown)
-        item->setText(shown);
+    _columns->set_header_texts({_tr(QStringLiteral("col_doi")), _tr(QStringLiteral("col_status")),
+                                _tr(QStringLiteral("col_source")), _tr(QStringLiteral("col_file")),
+                                _tr(QStringLiteral("col_title")), QStringLiteral("📎")});
 }
 
 void ResultsTable::set_endpoints(const Endpoints& endpoints) {
     _actions->set_endpoints(endpoints);
-}
-
-QByteArray ResultsTable::column_state() const {
-    return horizontalHeader()->saveState();
-}
-
-void ResultsTable::restore_column_state(const QByteArray& state) {
-    _sharing = true;
-    horizontalHeader()->restoreState(state);
-    _sharing = false;
-}
-
-// The status column is fixed at 68 pixels, which holds the status words in the fonts they were
-// designed with; wider fonts or longer words widen it instead of cutting the words. The user
-// cannot resize it, so its width is worked out afresh from the current font and words, and
-// narrows again when they shrink.
-void ResultsTable::fit_status_column() {
-    constexpr int cell_padding = 2 * 8 + 16; // the item's padding and focus frame
-    ensurePolished();
-    const QFontMetrics metrics(font());
-    int needed = 0;
-    for (const char* key :
-         {"pending_text", "downloading_text", "ok_text", "fail_text", "retrying_text"})
-        needed = std::max(needed, metrics.horizontalAdvance(_tr(QLatin1String(key))));
-    _sharing = true;
-    horizontalHeader()->resizeSection(COL_STATUS,
-                                      std::max(STATUS_COLUMN_WIDTH, needed + cell_padding));
-    _fit_headers();
-    _sharing = false;
-    _share_width();
-}
-
-// A column the user sizes is widened, never narrowed, to show its whole header in the language
-// and font in force.
-void ResultsTable::_fit_headers() {
-    QHeaderView* header = horizontalHeader();
-    header->ensurePolished();
-    const QFontMetrics metrics(header->font());
-    for (int column = 0; column < columnCount(); ++column) {
-        if (header->sectionResizeMode(column) == QHeaderView::Stretch)
-            continue;
-        const int needed = metrics.horizontalAdvance(header_text(column)) + HEADER_PADDING;
-        if (header->sectionSize(column) < needed)
-            header->resizeSection(column, needed);
-    }
-    for (int column = 0; column < columnCount(); ++column)
-        _elide_header(column); // cut anew in the font in force
 }
 
 QString ResultsTable::status_word(const DownloadResult& result) const {
@@ -436,7 +283,7 @@ void ResultsTable::show_result(int row, const DownloadResult& result, const QStr
     _show_title(row);
     _show_attachment(row);
     _show_facts(row);
-    _share_width_soon();
+    _columns->share_width_soon();
 }
 
 // A line that was a title shows the DOI it was resolved to beside it.

@@ -26,6 +26,7 @@
 
 namespace vellumark {
 
+class ResultsColumns;
 class RowActions;
 
 class ResultsTable : public QTableWidget {
@@ -154,13 +155,8 @@ private:
 
     QString _tr(const QString& key) const;
     void _set_header_texts();
-    void _elide_header(int column);
     void _on_selection_changed();
-    void _share_width();
-    void _share_width_soon();
-    void _on_section_resized(int column);
     void _forget_paper(const QList<RowId>& gone);
-    void _fit_headers();
 
     // Rows are only ever appended or removed, so identities grow from the top row down and a
     // row is found from its identity by bisection.
@@ -172,9 +168,7 @@ private:
     int _failure = 0;
     QString _lang = QStringLiteral("en");
     RowActions* _actions = nullptr;
-    QSet<int> _resized;
-    bool _sharing = false;
-    bool _share_pending = false;
+    ResultsColumns* _columns = nullptr;
 };
 
 } // namespace vellumark
