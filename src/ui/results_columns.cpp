@@ -129,8 +129,6 @@ void ResultsColumns::share_width_soon() {
         Qt::QueuedConnection);
 }
 
-// DOI and Source as wide as their contents within their bounds, File/Error a share of the rest,
-// and Title, which stretches, the remainder; columns the user sized keep their widths.
 int ResultsColumns::least_width() const {
     int columns = _table->horizontalHeader()->sectionSize(ResultsTable::COL_STATUS) + FILE_LEAST +
                   ATTACHMENT_WIDTH + TITLE_LEAST;
@@ -139,6 +137,8 @@ int ResultsColumns::least_width() const {
     return columns;
 }
 
+// DOI and Source as wide as their contents within their bounds, File/Error a share of the rest,
+// and Title, which stretches, the remainder; columns the user sized keep their widths.
 void ResultsColumns::share_width() {
     // A table not yet shown has no width of its own; the first show sizes it.
     const int width = _table->viewport()->width();

@@ -7,6 +7,7 @@
 #include "engine/run_report.h"
 #include "support/fake_server.h"
 #include "support/files.h"
+#include "support/run_results.h"
 #include "support/temp_settings.h"
 #include "support/test_utils.h"
 
@@ -47,13 +48,7 @@ protected:
         return r;
     }
 
-    static DownloadResult failed(const char* doi) {
-        DownloadResult r;
-        r.doi = QString::fromLatin1(doi);
-        r.original = r.doi;
-        r.error = QStringLiteral("All sources exhausted");
-        return r;
-    }
+    static DownloadResult failed(const char* doi) { return test::exhausted_result(doi); }
 
     // A run that recorded these results and was then cut short, or finished.
     QString journal_of(const QStringList& lines, const QList<DownloadResult>& results,

@@ -6,6 +6,7 @@
 #include "log_view.h"
 #include "support/files.h"
 #include "support/held_replies.h"
+#include "support/run_results.h"
 #include "support/small_library.h"
 #include "support/window_fixture.h"
 
@@ -138,13 +139,7 @@ protected:
         r.origin.sha256 = test::sha256_of(r.path);
         return r;
     }
-    static DownloadResult failed(const char* doi) {
-        DownloadResult r;
-        r.doi = QString::fromLatin1(doi);
-        r.original = r.doi;
-        r.error = QStringLiteral("All sources exhausted");
-        return r;
-    }
+    static DownloadResult failed(const char* doi) { return test::exhausted_result(doi); }
 };
 
 TEST_F(CutShortRunTest, TheLogTellsOfItAndTheRestGoesOnFromIt) {
